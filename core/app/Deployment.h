@@ -1,0 +1,71 @@
+#pragma once
+// Where this installation finds the service: the two host tables, the web-site,
+// home-site and update hosts, and the service's domain (which also names the
+// single-instance lock). Built-in defaults, overridden by a deployment file and
+// then by command-line flags.
+//
+// Deployment file (UTF-8 INI):
+//   [Deployment]
+//   ServiceHosts=host1,host2,...   five used; fewer repeat cyclically, more are ignored
+//   DataHosts=...                  six, likewise
+//   WebSiteHost=...
+//   HomeSiteHost=...
+//   UpdateHost=...
+//   Domain=tarvo.com
+// A host may carry ":port".
+//
+// Found at `--deploy FILE`, else $TARVO_DEPLOY, else "<program dir>/deploy.ini".
+// The program directory is `--home DIR`, else $TARVO_HOME, else the
+// executable's own directory.
+//
+// Flags (each also as --flag=value): --home, --deploy, --service-hosts,
+// --data-hosts, --web-site-host, --home-site-host, --update-host, --domain.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvo {
+
+struct Deployment {
+    static constexpr int kServiceHostCount = 5;
+    static constexpr int kDataHostCount = 6;
+
+    std::vector<std::string> serviceHosts;  // exactly kServiceHostCount
+    std::vector<std::string> dataHosts;     // exactly kDataHostCount
+    std::string webSiteHost;
+    std::string homeSiteHost;
+    std::string updateHost;
+    std::string domain;
+
+    static Deployment Defaults();
+
+    // Overlays the keys present in a deployment file. False when the file
+    // cannot be read (the values stay as they were).
+    bool LoadFile(const std::string& path);
+
+    // Every host this deployment names (tables, web-site, home-site, update).
+    std::vector<std::string> AllHosts() const;
+};
+
+// A comma-separated host list fitted to `count` entries: blanks trimmed,
+// empty entries dropped, fewer repeated cyclically, more cut. An empty list
+// gives an empty vector.
+std::vector<std::string> FitHostList(const std::string& commaList, int count);
+
+struct LaunchOptions {
+    std::string programDir;     // ends with "/"
+    std::string exePath;        // full path of the running program
+    std::string exeBaseName;    // file name without extension, e.g. "tarvo"
+    std::string deployFile;     // the file actually used ("" when none was found)
+    Deployment deployment;      // defaults + file + flags
+};
+
+// Resolves the program directory and the deployment from the command line and
+// the environment. `getenv` is injectable for tests (nullptr = ::getenv).
+LaunchOptions ResolveLaunch(int argc, char** argv,
+                            std::function<const char*(const char*)> getenv = nullptr);
+
+// The running executable's full path ("" when unknown).
+std::string ExecutablePath();
+
+}  // namespace tarvo
