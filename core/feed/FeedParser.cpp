@@ -1,0 +1,262 @@
+#include "core/feed/FeedParser.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "core/net/Codecs.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr std::string_view kRecordMark = "@@";
+constexpr std::string_view kFieldMark = "||";
+
+std::string* FieldAt(FeedRecord& r, int i) {
+    std::string* fields[kFeedRecordFields] = {
+        &r.id,     &r.code,   &r.kind,   &r.cls,    &r.content, &r.contact, &r.netPhone,
+        &r.qq,     &r.extra8, &r.extra9, &r.poster, &r.company, &r.closed,  &r.time};
+    return fields[i];
+}
+
+// Records are the pieces between one "@@" and the next, starting at the
+// marker at `first`; a trailing piece without a closing "@@" is not a record.
+std::vector<std::string_view> CutRecords(std::string_view text, std::size_t first) {
+    std::vector<std::string_view> records;
+    std::size_t mark = first;
+    while (true) {
+        std::size_t start = mark + kRecordMark.size();
+        if (start >= text.size()) break;
+        std::size_t next = text.find(kRecordMark, start);
+        if (next == std::string_view::npos) break;
+        records.push_back(text.substr(start, next - start));
+        mark = next;
+    }
+    return records;
+}
+
+// A shifted record (one whose cut went wrong) shows itself by a marker
+// character in its id.
+bool IdUsable(const std::string& id) {
+    return !id.empty() && id.find_first_of("@|") == std::string::npos;
+}
+
+void FillTime(FeedRecord& r, const LocalNow& now) {
+    if (r.time.empty()) r.time = LocalTimeText(now);
+}
+
+bool ApplyLenient(FeedRecord& r, const LocalNow& now) {
+    if (!IdUsable(r.id)) return false;
+    for (int i : {1, 2, 3, 4, 5, 10, 12}) {
+        std::string* f = FieldAt(r, i);
+        if (f->empty()) *f = "0";
+    }
+    FillTime(r, now);
+    return true;
+}
+
+bool ApplyStrict(FeedRecord& r, const LocalNow& now) {
+    if (!IdUsable(r.id)) return false;
+    for (int i : {1, 2, 4, 5, 10, 12})
+        if (FieldAt(r, i)->empty()) return false;
+    if (r.cls.empty()) r.cls = "0";
+    FillTime(r, now);
+    return true;
+}
+
+std::optional<std::vector<FeedRecord>> ParseStrictPage(std::string_view text, long ownMemberId,
+                                                       const LocalNow& now) {
+    std::size_t first = text.find(kRecordMark);
+    if (first == std::string_view::npos) return std::nullopt;
+    std::vector<FeedRecord> out;
+    for (std::string_view piece : CutRecords(text, first)) {
+        FeedRecord r = SplitRecord(piece);
+        if (!ApplyStrict(r, now)) continue;
+        if (ownMemberId != 0 && ToInt(r.poster) == ownMemberId) continue;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Offset just past the first `n` UTF-8 characters of `text`.
+std::size_t SkipCharacters(std::string_view text, int n) {
+    std::size_t i = 0;
+    for (int k = 0; k < n && i < text.size(); ++k) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+}
+
+bool IsLand(const std::string& cls) { return cls == "陆运" || cls == "0"; }
+bool IsConsolidation(const std::string& cls) { return cls == "拼箱" || cls == "1"; }
+
+}  // namespace
+
+FeedRecord SplitRecord(std::string_view record) {
+    FeedRecord r;
+    std::size_t pos = 0;
+    for (int i = 0; i < kFeedRecordFields - 1; ++i) {
+        std::size_t end = record.find(kFieldMark, pos);
+        if (end == std::string_view::npos) {
+            // Fewer separators than fields: this one runs to the end, the
+            // rest stay empty.
+            *FieldAt(r, i) = std::string(record.substr(pos));
+            return r;
+        }
+        *FieldAt(r, i) = std::string(record.substr(pos, end - pos));
+        pos = end + kFieldMark.size();
+    }
+    r.time = std::string(record.substr(pos));
+    return r;
+}
+
+TopPage ParseTopPage(std::string_view text, LocalNow now) {
+    TopPage page;
+    std::size_t lead = SkipCharacters(text, 2);
+    std::size_t first = text.find(kRecordMark, lead);
+    if (first == std::string_view::npos) return page;
+    long long total = ToInt(text.substr(lead, first - lead));
+    if (total <= 0) return page;
+    page.total = total > LONG_MAX ? LONG_MAX : static_cast<long>(total);
+    for (std::string_view piece : CutRecords(text, first)) {
+        FeedRecord r = SplitRecord(piece);
+        if (ApplyLenient(r, now)) page.records.push_back(std::move(r));
+    }
+    return page;
+}
+
+std::optional<std::vector<FeedRecord>> ParseNewPage(std::string_view text, long ownMemberId,
+                                                    LocalNow now) {
+    return ParseStrictPage(text, ownMemberId, now);
+}
+
+std::optional<std::vector<FeedRecord>> ParseFurtherPage(std::string_view text, LocalNow now) {
+    return ParseStrictPage(text, 0, now);
+}
+
+std::string KindText(const std::string& kind, const std::string& cls) {
+    if (IsLand(cls)) {
+        if (kind == "0") return "货源";
+        if (kind == "1") return "车源";
+        return "信息";
+    }
+    if (IsConsolidation(cls)) return kind == "0" ? "货源" : "散货";
+    return kind;
+}
+
+std::string ShortTime(const std::string& time) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int n = std::sscanf(time.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute,
+                        &second);
+    if (n < 5) return time;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, minute > 9 ? "%d-%d %d:%d" : "%d-%d %d:0%d", month, day, hour,
+                  minute);
+    return buf;
+}
+
+std::string LocalTimeText(LocalNow now) {
+    std::tm tm{};
+    if (now) {
+        tm = *now;
+    } else {
+        std::time_t t = std::time(nullptr);
+        localtime_r(&t, &tm);
+    }
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%d-%d-%d %d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+std::string DisplayText(const std::string& id, const std::string& content,
+                        const std::string& contact, const std::string& time,
+                        const std::string& closed, bool contactsShown,
+                        std::string_view deletedList) {
+    std::string text;
+    if (IsListed(deletedList, id)) {
+        text += kMarkNotice;
+        text += "该条信息已被删除!";
+        text += kMarkEnd;
+        return text;
+    }
+    if (closed == "1") {
+        text += kMarkNotice;
+        text += "【已成交】";
+        text += kMarkEnd;
+    }
+    text += content;
+    text += ' ';
+    text += kMarkContact;
+    text += contactsShown ? contact : std::string("双击查看电话");
+    text += kMarkEnd;
+    text += ' ';
+    text += kMarkTime;
+    text += '[';
+    text += ShortTime(time);
+    text += ']';
+    text += kMarkEnd;
+    return text;
+}
+
+std::string DisplayText(const FeedRecord& r, bool contactsShown, std::string_view deletedList) {
+    return DisplayText(r.id, r.content, r.contact, r.time, r.closed, contactsShown, deletedList);
+}
+
+std::string DisplayTextFromRow(const FeedRow& row, bool contactsShown,
+                               std::string_view deletedList) {
+    return DisplayText(row[kColId], row[kColContent], row[kColContact], row[kColTime],
+                       row[kColClosed], contactsShown, deletedList);
+}
+
+FeedRow MakeRow(const FeedRecord& r, bool contactsShown, std::string_view deletedList) {
+    FeedRow row;
+    row[kColId] = r.id;
+    row[kColCode] = r.code;
+    row[kColKindText] = KindText(r.kind, r.cls);
+    row[kColContent] = r.content;
+    row[kColContact] = r.contact;
+    row[kColPoster] = r.poster;
+    row[kColTime] = r.time;
+    row[kColKindIcon] = row[kColKindText] == "货源" ? "2" : "3";
+    row[kColDisplay] = DisplayText(r, contactsShown, deletedList);
+    row[kColNetPhone] = r.netPhone;
+    row[kColChatIcon] = (!r.poster.empty() && r.poster != "0") ? "5" : "8";
+    row[kColQqIcon] = r.qq.empty() ? "7" : "6";
+    row[kColNetPhoneIcon] = r.netPhone.empty() ? "1" : "0";
+    row[kColClosed] = r.closed;
+    row[kColQq] = r.qq;
+    row[kColCompany] = r.company;
+    row[kColExtra8] = r.extra8;
+    row[kColExtra9] = r.extra9;
+    row[kColClass] = r.cls;
+    return row;
+}
+
+FeedRecord RecordFromRow(const FeedRow& row) {
+    FeedRecord r;
+    r.id = row[kColId];
+    r.code = row[kColCode];
+    r.cls = row[kColClass];
+    const std::string& kindText = row[kColKindText];
+    if (IsLand(r.cls))
+        r.kind = kindText == "货源" ? "0" : kindText == "车源" ? "1" : "2";
+    else if (IsConsolidation(r.cls))
+        r.kind = kindText == "货源" ? "0" : "1";
+    else
+        r.kind = kindText;
+    r.content = row[kColContent];
+    r.contact = row[kColContact];
+    r.netPhone = row[kColNetPhone];
+    r.qq = row[kColQq];
+    r.extra8 = row[kColExtra8];
+    r.extra9 = row[kColExtra9];
+    r.poster = row[kColPoster];
+    r.company = row[kColCompany];
+    r.closed = row[kColClosed];
+    r.time = row[kColTime];
+    return r;
+}
+
+}  // namespace tarvo
