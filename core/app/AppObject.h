@@ -90,6 +90,8 @@ public:
 
 private:
     bool NetworkOk();
+    bool ProbeServiceHost();
+    bool ProbeDataHost();
     bool Select(const HostTable& table, int count, bool service);
 
     Transport& transport_;

@@ -1,0 +1,192 @@
+#include "core/app/Deployment.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "core/prefs/ProfileFile.h"
+
+namespace tarvo {
+
+namespace {
+
+// Out of the box the client talks to a tarvo-server on this machine.
+constexpr const char* kDefaultHost = "127.0.0.1:18080";
+constexpr const char* kDefaultDomain = "tarvo.com";
+constexpr const char* kSection = "Deployment";
+constexpr const char* kDeployFileName = "deploy.ini";
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool Readable(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string WithSlash(std::string dir) {
+    if (dir.empty()) return "./";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+}  // namespace
+
+std::vector<std::string> FitHostList(const std::string& commaList, int count) {
+    std::vector<std::string> given;
+    std::size_t pos = 0;
+    while (pos <= commaList.size()) {
+        const auto comma = commaList.find(',', pos);
+        const std::string item =
+            Trim(commaList.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        if (!item.empty()) given.push_back(item);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    std::vector<std::string> out;
+    if (given.empty() || count <= 0) return out;
+    for (int i = 0; i < count; ++i) out.push_back(given[static_cast<std::size_t>(i) % given.size()]);
+    return out;
+}
+
+Deployment Deployment::Defaults() {
+    Deployment d;
+    d.serviceHosts.assign(kServiceHostCount, kDefaultHost);
+    d.dataHosts.assign(kDataHostCount, kDefaultHost);
+    d.webSiteHost = kDefaultHost;
+    d.homeSiteHost = kDefaultHost;
+    d.updateHost = kDefaultHost;
+    d.domain = kDefaultDomain;
+    return d;
+}
+
+bool Deployment::LoadFile(const std::string& path) {
+    if (!Readable(path)) return false;
+    ProfileFile file(path, ProfileFile::Encoding::Utf8);
+    auto list = FitHostList(file.Read(kSection, "ServiceHosts"), kServiceHostCount);
+    if (!list.empty()) serviceHosts = list;
+    list = FitHostList(file.Read(kSection, "DataHosts"), kDataHostCount);
+    if (!list.empty()) dataHosts = list;
+    auto take = [&](const char* key, std::string& into) {
+        const std::string v = Trim(file.Read(kSection, key));
+        if (!v.empty()) into = v;
+    };
+    take("WebSiteHost", webSiteHost);
+    take("HomeSiteHost", homeSiteHost);
+    take("UpdateHost", updateHost);
+    take("Domain", domain);
+    return true;
+}
+
+std::vector<std::string> Deployment::AllHosts() const {
+    std::vector<std::string> all = serviceHosts;
+    all.insert(all.end(), dataHosts.begin(), dataHosts.end());
+    for (const std::string* h : {&webSiteHost, &homeSiteHost, &updateHost}) {
+        if (!h->empty()) all.push_back(*h);
+    }
+    return all;
+}
+
+std::string ExecutablePath() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+LaunchOptions ResolveLaunch(int argc, char** argv, std::function<const char*(const char*)> getenv) {
+    if (!getenv) getenv = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
+
+    std::string home;
+    std::string deploy;
+    std::string serviceHosts, dataHosts, webSite, homeSite, update, domain;
+    bool haveServiceHosts = false, haveDataHosts = false, haveWebSite = false, haveHomeSite = false,
+         haveUpdate = false, haveDomain = false;
+
+    struct Flag {
+        const char* name;
+        std::string* value;
+        bool* seen;
+    };
+    bool dummy = false;
+    const Flag flags[] = {
+        {"--home", &home, &dummy},
+        {"--deploy", &deploy, &dummy},
+        {"--service-hosts", &serviceHosts, &haveServiceHosts},
+        {"--data-hosts", &dataHosts, &haveDataHosts},
+        {"--web-site-host", &webSite, &haveWebSite},
+        {"--home-site-host", &homeSite, &haveHomeSite},
+        {"--update-host", &update, &haveUpdate},
+        {"--domain", &domain, &haveDomain},
+    };
+    for (int i = 1; i < argc && argv != nullptr; ++i) {
+        if (argv[i] == nullptr) continue;
+        const std::string arg = argv[i];
+        for (const Flag& f : flags) {
+            const std::string name = f.name;
+            if (arg == name && i + 1 < argc && argv[i + 1] != nullptr) {
+                *f.value = argv[++i];
+                *f.seen = true;
+                break;
+            }
+            if (arg.rfind(name + "=", 0) == 0) {
+                *f.value = arg.substr(name.size() + 1);
+                *f.seen = true;
+                break;
+            }
+        }
+    }
+
+    LaunchOptions out;
+    out.exePath = ExecutablePath();
+    if (out.exePath.empty() && argc > 0 && argv && argv[0]) out.exePath = argv[0];
+    {
+        const auto slash = out.exePath.rfind('/');
+        std::string name = slash == std::string::npos ? out.exePath : out.exePath.substr(slash + 1);
+        const auto dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
+        out.exeBaseName = name.empty() ? "tarvo" : name;
+    }
+
+    if (home.empty()) {
+        const char* env = getenv("TARVO_HOME");
+        if (env && *env) home = env;
+    }
+    if (home.empty()) {
+        const auto slash = out.exePath.rfind('/');
+        home = slash == std::string::npos ? "." : out.exePath.substr(0, slash + 1);
+    }
+    out.programDir = WithSlash(home);
+
+    if (deploy.empty()) {
+        const char* env = getenv("TARVO_DEPLOY");
+        if (env && *env) deploy = env;
+    }
+    if (deploy.empty()) deploy = out.programDir + kDeployFileName;
+
+    out.deployment = Deployment::Defaults();
+    if (out.deployment.LoadFile(deploy)) out.deployFile = deploy;
+
+    if (haveServiceHosts) {
+        auto l = FitHostList(serviceHosts, Deployment::kServiceHostCount);
+        if (!l.empty()) out.deployment.serviceHosts = l;
+    }
+    if (haveDataHosts) {
+        auto l = FitHostList(dataHosts, Deployment::kDataHostCount);
+        if (!l.empty()) out.deployment.dataHosts = l;
+    }
+    if (haveWebSite && !Trim(webSite).empty()) out.deployment.webSiteHost = Trim(webSite);
+    if (haveHomeSite && !Trim(homeSite).empty()) out.deployment.homeSiteHost = Trim(homeSite);
+    if (haveUpdate && !Trim(update).empty()) out.deployment.updateHost = Trim(update);
+    if (haveDomain && !Trim(domain).empty()) out.deployment.domain = Trim(domain);
+    return out;
+}
+
+}  // namespace tarvo
