@@ -1,0 +1,140 @@
+#include "server/AccountRoutes.h"
+
+#include <httplib.h>
+
+#include <array>
+
+#include "core/net/Endpoints.h"
+#include "server/ServerApp.h"
+#include "server/ServerStore.h"
+
+namespace tarvo {
+namespace {
+
+// Reply words of the login script.
+constexpr const char* kNotApproved = "NotGoInSign";
+constexpr const char* kUnknownUser = "UserOrPassError";
+constexpr const char* kWrongPassword = "PassError";
+
+constexpr const char* kDefaultTitle = "Tarvo物流信息平台";
+
+// The client keeps the four municipalities without their final "市".
+std::string OwnCity(const std::string& city) {
+    for (const char* m : {"北京市", "天津市", "上海市", "重庆市"}) {
+        if (city == m) return city.substr(0, city.size() - std::string("市").size());
+    }
+    return city;
+}
+
+std::string MemberTypeName(long long type) {
+    switch (type) {
+    case 1: return "货主会员";
+    case 2: return "车主会员";
+    default: return "物流会员";
+    }
+}
+
+}  // namespace
+
+std::string MemberRecord(const Member& m, long long postingsToday) {
+    std::array<std::string, kMemberRecordFields + 1> f;  // 1-based
+    f[1] = std::to_string(m.id);
+    f[2] = m.contactName;
+    f[3] = m.sex;
+    f[4] = m.company;
+    f[5] = m.telephone;
+    f[6] = m.mobile;
+    f[7] = m.approved ? "1" : "0";  // account state; the client insists it is present
+    f[8] = std::to_string(m.publishPermission);
+    f[9] = "0";
+    f[10] = m.title1.empty() ? kDefaultTitle : m.title1;
+    f[11] = m.title2.empty() ? "欢迎您," + (m.company.empty() ? m.userName : m.company) : m.title2;
+    f[12] = m.netPhone;
+    f[13] = m.telephone2;
+    f[14] = OwnCity(m.city);
+    f[15] = m.province;
+    f[16] = m.email;
+    f[17] = m.postCode;
+    f[18] = m.address;
+    f[19] = MemberTypeName(m.memberType);
+    f[20] = std::to_string(m.publishInterval);
+    f[21] = std::to_string(m.infoNum);
+    f[22] = std::to_string(m.maxContentLength);
+    f[23] = std::to_string(m.dailyQuota);
+    f[24] = std::to_string(postingsToday);
+    f[25] = std::to_string(m.memberType);
+    f[26] = std::to_string(m.memberClass);
+    f[27] = m.approved ? "1" : "0";
+    f[28] = m.userName;
+    f[29] = m.qq;
+    f[30] = m.idCard;
+    f[31] = m.url;
+    f[32] = m.town;
+    f[33] = m.registered;
+    f[34] = m.province + m.city;
+    f[35] = m.sex;
+    f[36] = m.vehicleDesc3;
+    f[37] = m.vehicleDesc1;
+    f[38] = m.vehicleDesc2;
+    f[39] = m.vehicleLoad;
+    f[40] = m.vehicleLength;
+    f[41] = "";
+    f[42] = "";
+    f[43] = "";
+
+    std::string record = "LoginOK";
+    for (int i = 1; i <= kMemberRecordFields; ++i) {
+        record += kMemberFieldDelimiter;
+        record += f[i];
+    }
+    record += kMemberFieldDelimiter;
+    return record;
+}
+
+void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, const ServerOptions& options) {
+    routes.Add(endpoints::kTestInfo, [](const httplib::Request&, httplib::Response& res) {
+        SendReply(res, StatusReply("TestOK"));
+    });
+    routes.Add(endpoints::kCheckWeb, [](const httplib::Request&, httplib::Response& res) {
+        SendReply(res, PlainReply("TestOK"));
+    });
+
+    routes.Add(endpoints::kLogin, [&store](const httplib::Request& req, httplib::Response& res) {
+        if (!HasParam(req, "username") || !HasParam(req, "password")) {
+            SendReply(res, StatusReply("Error"));
+            return;
+        }
+        std::string userName = Param(req, "username");
+        std::string password = Param(req, "password");
+        std::optional<Member> member;
+        if (!userName.empty()) member = store.FindMemberByName(userName);
+        if (!member) {
+            SendReply(res, StatusReply(kUnknownUser));
+            return;
+        }
+        if (!store.CheckPassword(member->id, password)) {
+            SendReply(res, StatusReply(kWrongPassword));
+            return;
+        }
+        if (!member->approved) {
+            SendReply(res, StatusReply(kNotApproved));
+            return;
+        }
+        long long today = store.PostingsOnDay(member->id, ServerStore::Today());
+        SendReply(res, StatusReply(MemberRecord(*member, today)));
+    });
+
+    // The client's notice after a successful login; its reply is not read.
+    routes.Add(endpoints::kSoftLogin, [&store](const httplib::Request& req, httplib::Response& res) {
+        auto member = store.FindMemberByName(Param(req, "userid"));
+        bool ok = member && store.CheckPassword(member->id, Param(req, "upass"));
+        SendReply(res, StatusReply(ok ? "LoginOK" : "Error"));
+    });
+
+    std::string sign = options.advSign;
+    routes.Add(endpoints::kAdvSign, [sign](const httplib::Request&, httplib::Response& res) {
+        SendReply(res, PlainReply(sign));
+    });
+}
+
+}  // namespace tarvo

@@ -1,0 +1,670 @@
+#include "server/ServerStore.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "core/net/Codecs.h"
+
+namespace tarvo {
+namespace {
+
+constexpr const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS members (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    password_hash TEXT NOT NULL,
+    approved INTEGER NOT NULL DEFAULT 1,
+    contact_name TEXT NOT NULL DEFAULT '',
+    sex TEXT NOT NULL DEFAULT '',
+    company TEXT NOT NULL DEFAULT '',
+    telephone TEXT NOT NULL DEFAULT '',
+    mobile TEXT NOT NULL DEFAULT '',
+    publish_permission INTEGER NOT NULL DEFAULT 1,
+    title1 TEXT NOT NULL DEFAULT '',
+    title2 TEXT NOT NULL DEFAULT '',
+    net_phone TEXT NOT NULL DEFAULT '',
+    telephone2 TEXT NOT NULL DEFAULT '',
+    city TEXT NOT NULL DEFAULT '',
+    province TEXT NOT NULL DEFAULT '',
+    address TEXT NOT NULL DEFAULT '',
+    post_code TEXT NOT NULL DEFAULT '',
+    id_card TEXT NOT NULL DEFAULT '',
+    email TEXT NOT NULL DEFAULT '',
+    url TEXT NOT NULL DEFAULT '',
+    town TEXT NOT NULL DEFAULT '',
+    publish_interval INTEGER NOT NULL DEFAULT 0,
+    info_num INTEGER NOT NULL DEFAULT 0,
+    max_content_length INTEGER NOT NULL DEFAULT 0,
+    member_type INTEGER NOT NULL DEFAULT 0,
+    member_class INTEGER NOT NULL DEFAULT 1,
+    qq TEXT NOT NULL DEFAULT '',
+    vehicle_desc1 TEXT NOT NULL DEFAULT '',
+    vehicle_desc2 TEXT NOT NULL DEFAULT '',
+    vehicle_desc3 TEXT NOT NULL DEFAULT '',
+    vehicle_load TEXT NOT NULL DEFAULT '',
+    vehicle_length TEXT NOT NULL DEFAULT '',
+    daily_quota INTEGER NOT NULL DEFAULT 0,
+    registered TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS postings (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    code TEXT NOT NULL DEFAULT '',
+    kind TEXT NOT NULL DEFAULT '0',
+    info_class TEXT NOT NULL DEFAULT '0',
+    content TEXT NOT NULL DEFAULT '',
+    contact TEXT NOT NULL DEFAULT '',
+    net_phone TEXT NOT NULL DEFAULT '',
+    qq TEXT NOT NULL DEFAULT '',
+    user_name TEXT NOT NULL DEFAULT '',
+    member_class TEXT NOT NULL DEFAULT '',
+    poster INTEGER NOT NULL DEFAULT 0,
+    company TEXT NOT NULL DEFAULT '',
+    closed INTEGER NOT NULL DEFAULT 0,
+    time TEXT NOT NULL DEFAULT '',
+    start_city TEXT NOT NULL DEFAULT '',
+    province TEXT NOT NULL DEFAULT '',
+    day TEXT NOT NULL DEFAULT '',
+    deleted INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS postings_poster_day ON postings(poster, day);
+CREATE TABLE IF NOT EXISTS deleted_seq (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    posting_id INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS closed_seq (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    posting_id INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS favourites (
+    member_id INTEGER NOT NULL,
+    posting_id INTEGER NOT NULL,
+    created TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (member_id, posting_id)
+);
+CREATE TABLE IF NOT EXISTS friends (
+    member_id INTEGER NOT NULL,
+    friend_id INTEGER NOT NULL,
+    created TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (member_id, friend_id)
+);
+CREATE TABLE IF NOT EXISTS chat_messages (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    from_id INTEGER NOT NULL,
+    to_id INTEGER NOT NULL,
+    content TEXT NOT NULL DEFAULT '',
+    sent TEXT NOT NULL DEFAULT '',
+    delivered INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS chat_messages_to ON chat_messages(to_id, delivered);
+CREATE TABLE IF NOT EXISTS online_signs (
+    member_id INTEGER PRIMARY KEY,
+    last_seen INTEGER NOT NULL DEFAULT 0,
+    online INTEGER NOT NULL DEFAULT 1
+);
+)SQL";
+
+constexpr const char* kMemberColumns =
+    "id, user_name, approved, contact_name, sex, company, telephone, mobile, "
+    "publish_permission, title1, title2, net_phone, telephone2, city, province, address, "
+    "post_code, id_card, email, url, town, publish_interval, info_num, max_content_length, "
+    "member_type, member_class, qq, vehicle_desc1, vehicle_desc2, vehicle_desc3, "
+    "vehicle_load, vehicle_length, daily_quota, registered";
+
+constexpr const char* kPostingColumns =
+    "p.id, p.code, p.kind, p.info_class, p.content, p.contact, p.net_phone, p.qq, p.user_name, "
+    "p.member_class, p.poster, p.company, p.closed, p.time, p.start_city, p.province, p.day, "
+    "p.deleted";
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Region names arrive in several written forms ("山东", "山东省"; "北京",
+// "北京市"): match on the name without its final "省" or "市".
+std::string StripRegionSuffix(std::string name) {
+    for (const char* suffix : {"省", "市"}) {
+        std::string s(suffix);
+        if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) {
+            name.erase(name.size() - s.size());
+            break;
+        }
+    }
+    return name;
+}
+
+bool IsNationwide(const std::string& name) {
+    return name == "全国信息" || name == "全国";
+}
+
+Member MemberFromRow(const SqlRow& r) {
+    Member m;
+    std::size_t i = 0;
+    m.id = r.Int(i++);
+    m.userName = r.Text(i++);
+    m.approved = r.Int(i++) != 0;
+    m.contactName = r.Text(i++);
+    m.sex = r.Text(i++);
+    m.company = r.Text(i++);
+    m.telephone = r.Text(i++);
+    m.mobile = r.Text(i++);
+    m.publishPermission = r.Int(i++);
+    m.title1 = r.Text(i++);
+    m.title2 = r.Text(i++);
+    m.netPhone = r.Text(i++);
+    m.telephone2 = r.Text(i++);
+    m.city = r.Text(i++);
+    m.province = r.Text(i++);
+    m.address = r.Text(i++);
+    m.postCode = r.Text(i++);
+    m.idCard = r.Text(i++);
+    m.email = r.Text(i++);
+    m.url = r.Text(i++);
+    m.town = r.Text(i++);
+    m.publishInterval = r.Int(i++);
+    m.infoNum = r.Int(i++);
+    m.maxContentLength = r.Int(i++);
+    m.memberType = r.Int(i++);
+    m.memberClass = r.Int(i++);
+    m.qq = r.Text(i++);
+    m.vehicleDesc1 = r.Text(i++);
+    m.vehicleDesc2 = r.Text(i++);
+    m.vehicleDesc3 = r.Text(i++);
+    m.vehicleLoad = r.Text(i++);
+    m.vehicleLength = r.Text(i++);
+    m.dailyQuota = r.Int(i++);
+    m.registered = r.Text(i++);
+    return m;
+}
+
+Posting PostingFromRow(const SqlRow& r) {
+    Posting p;
+    std::size_t i = 0;
+    p.id = r.Int(i++);
+    p.code = r.Text(i++);
+    p.kind = r.Text(i++);
+    p.infoClass = r.Text(i++);
+    p.content = r.Text(i++);
+    p.contact = r.Text(i++);
+    p.netPhone = r.Text(i++);
+    p.qq = r.Text(i++);
+    p.userName = r.Text(i++);
+    p.memberClass = r.Text(i++);
+    p.poster = r.Int(i++);
+    p.company = r.Text(i++);
+    p.closed = r.Int(i++) != 0;
+    p.time = r.Text(i++);
+    p.startCity = r.Text(i++);
+    p.province = r.Text(i++);
+    p.day = r.Text(i++);
+    p.deleted = r.Int(i++) != 0;
+    return p;
+}
+
+// Prepared statement that always finalises.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql) {
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+            SQLITE_OK) {
+            stmt_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Bind(const std::vector<SqlValue>& params) {
+        if (!stmt_) return false;
+        int index = 1;
+        for (const SqlValue& v : params) {
+            int rc = SQLITE_OK;
+            if (std::holds_alternative<std::nullptr_t>(v)) {
+                rc = sqlite3_bind_null(stmt_, index);
+            } else if (const long long* n = std::get_if<long long>(&v)) {
+                rc = sqlite3_bind_int64(stmt_, index, *n);
+            } else {
+                const std::string& s = std::get<std::string>(v);
+                rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()),
+                                       SQLITE_TRANSIENT);
+            }
+            if (rc != SQLITE_OK) return false;
+            ++index;
+        }
+        return true;
+    }
+
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+SqlRow ReadRow(sqlite3_stmt* stmt) {
+    SqlRow row;
+    int n = sqlite3_column_count(stmt);
+    row.columns.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_NULL:
+            row.columns.emplace_back(nullptr);
+            break;
+        case SQLITE_INTEGER:
+            row.columns.emplace_back(static_cast<long long>(sqlite3_column_int64(stmt, i)));
+            break;
+        default: {
+            const unsigned char* text = sqlite3_column_text(stmt, i);
+            int bytes = sqlite3_column_bytes(stmt, i);
+            row.columns.emplace_back(
+                std::string(text ? reinterpret_cast<const char*>(text) : "", bytes));
+        }
+        }
+    }
+    return row;
+}
+
+}  // namespace
+
+std::string SqlRow::Text(std::size_t i) const {
+    if (i >= columns.size()) return {};
+    const SqlValue& v = columns[i];
+    if (const long long* n = std::get_if<long long>(&v)) return std::to_string(*n);
+    if (const std::string* s = std::get_if<std::string>(&v)) return *s;
+    return {};
+}
+
+long long SqlRow::Int(std::size_t i) const {
+    if (i >= columns.size()) return 0;
+    const SqlValue& v = columns[i];
+    if (const long long* n = std::get_if<long long>(&v)) return *n;
+    if (const std::string* s = std::get_if<std::string>(&v)) return ToInt(*s);
+    return 0;
+}
+
+ServerStore::ServerStore(const std::string& path) {
+    if (sodium_init() < 0) throw StoreError("libsodium cannot be initialised");
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    if (path != ":memory:") {
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    CreateSchema();
+}
+
+ServerStore::~ServerStore() {
+    sqlite3_close(db_);
+}
+
+void ServerStore::CreateSchema() {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw StoreError("cannot create the schema: " + message);
+    }
+}
+
+long long ServerStore::Exec(std::string_view sql, std::initializer_list<SqlValue> params) {
+    return Exec(sql, std::vector<SqlValue>(params));
+}
+
+long long ServerStore::Exec(std::string_view sql, const std::vector<SqlValue>& params) {
+    std::lock_guard lock(mutex_);
+    Statement stmt(db_, sql);
+    if (!stmt.Bind(params)) return -1;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return -1;
+    return sqlite3_changes(db_);
+}
+
+long long ServerStore::Insert(std::string_view sql, std::initializer_list<SqlValue> params) {
+    return Insert(sql, std::vector<SqlValue>(params));
+}
+
+long long ServerStore::Insert(std::string_view sql, const std::vector<SqlValue>& params) {
+    std::lock_guard lock(mutex_);
+    if (Exec(sql, params) < 0) return -1;
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::vector<SqlRow> ServerStore::Query(std::string_view sql,
+                                       std::initializer_list<SqlValue> params) {
+    return Query(sql, std::vector<SqlValue>(params));
+}
+
+std::vector<SqlRow> ServerStore::Query(std::string_view sql, const std::vector<SqlValue>& params) {
+    std::lock_guard lock(mutex_);
+    std::vector<SqlRow> rows;
+    Statement stmt(db_, sql);
+    if (!stmt.Bind(params)) return rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) rows.push_back(ReadRow(stmt.get()));
+    return rows;
+}
+
+std::optional<SqlValue> ServerStore::Scalar(std::string_view sql,
+                                            std::initializer_list<SqlValue> params) {
+    auto rows = Query(sql, params);
+    if (rows.empty() || rows.front().columns.empty()) return std::nullopt;
+    return rows.front().columns.front();
+}
+
+bool ServerStore::Transaction(const std::function<bool()>& work) {
+    std::lock_guard lock(mutex_);
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    bool commit = false;
+    try {
+        commit = work();
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (commit && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+// --- members ----------------------------------------------------------------
+
+std::string ServerStore::HashPassword(const std::string& password) {
+    // Passwords are case-insensitive for the members, so the lower-cased
+    // form is what is hashed and what is checked.
+    std::string lowered = LowerAscii(password);
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, lowered.data(), lowered.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        return {};
+    }
+    return std::string(hash);
+}
+
+long long ServerStore::AddMember(const Member& m, const std::string& password) {
+    std::string hash = HashPassword(password);
+    if (hash.empty()) return -1;
+    std::string registered = m.registered.empty() ? NowText() : m.registered;
+    return Insert(
+        "INSERT INTO members (user_name, password_hash, approved, contact_name, sex, company, "
+        "telephone, mobile, publish_permission, title1, title2, net_phone, telephone2, city, "
+        "province, address, post_code, id_card, email, url, town, publish_interval, info_num, "
+        "max_content_length, member_type, member_class, qq, vehicle_desc1, vehicle_desc2, "
+        "vehicle_desc3, vehicle_load, vehicle_length, daily_quota, registered) VALUES "
+        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {m.userName, hash, static_cast<long long>(m.approved ? 1 : 0), m.contactName, m.sex,
+         m.company, m.telephone, m.mobile, m.publishPermission, m.title1, m.title2, m.netPhone,
+         m.telephone2, m.city, m.province, m.address, m.postCode, m.idCard, m.email, m.url, m.town,
+         m.publishInterval, m.infoNum, m.maxContentLength, m.memberType, m.memberClass, m.qq,
+         m.vehicleDesc1, m.vehicleDesc2, m.vehicleDesc3, m.vehicleLoad, m.vehicleLength,
+         m.dailyQuota, registered});
+}
+
+std::optional<Member> ServerStore::FindMember(long long id) {
+    auto rows = Query(std::string("SELECT ") + kMemberColumns + " FROM members WHERE id=?", {id});
+    if (rows.empty()) return std::nullopt;
+    return MemberFromRow(rows.front());
+}
+
+std::optional<Member> ServerStore::FindMemberByName(const std::string& userName) {
+    auto rows = Query(std::string("SELECT ") + kMemberColumns + " FROM members WHERE user_name=?",
+                      {userName});
+    if (rows.empty()) return std::nullopt;
+    return MemberFromRow(rows.front());
+}
+
+bool ServerStore::SetPassword(long long memberId, const std::string& password) {
+    std::string hash = HashPassword(password);
+    if (hash.empty()) return false;
+    return Exec("UPDATE members SET password_hash=? WHERE id=?", {hash, memberId}) == 1;
+}
+
+bool ServerStore::CheckPassword(long long memberId, const std::string& password) {
+    auto hash = Scalar("SELECT password_hash FROM members WHERE id=?", {memberId});
+    if (!hash || !std::holds_alternative<std::string>(*hash)) return false;
+    const std::string& stored = std::get<std::string>(*hash);
+    std::string lowered = LowerAscii(password);
+    return crypto_pwhash_str_verify(stored.c_str(), lowered.data(), lowered.size()) == 0;
+}
+
+bool ServerStore::SetApproved(long long memberId, bool approved) {
+    return Exec("UPDATE members SET approved=? WHERE id=?",
+                {static_cast<long long>(approved ? 1 : 0), memberId}) == 1;
+}
+
+long long ServerStore::MemberCount() {
+    auto n = Scalar("SELECT COUNT(*) FROM members");
+    return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
+}
+
+// --- postings ---------------------------------------------------------------
+
+long long ServerStore::AddPosting(const Posting& p) {
+    std::string time = p.time.empty() ? NowText() : p.time;
+    std::string day = p.day.empty() ? Today() : p.day;
+    return Insert(
+        "INSERT INTO postings (code, kind, info_class, content, contact, net_phone, qq, "
+        "user_name, member_class, poster, company, closed, time, start_city, province, day, "
+        "deleted) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {p.code, p.kind, p.infoClass, p.content, p.contact, p.netPhone, p.qq, p.userName,
+         p.memberClass, p.poster, p.company, static_cast<long long>(p.closed ? 1 : 0), time,
+         p.startCity, p.province, day, static_cast<long long>(p.deleted ? 1 : 0)});
+}
+
+std::optional<Posting> ServerStore::FindPosting(long long id) {
+    auto list =
+        ReadPostings(std::string("SELECT ") + kPostingColumns + " FROM postings p WHERE p.id=?",
+                     {SqlValue(id)});
+    if (list.empty()) return std::nullopt;
+    return list.front();
+}
+
+bool ServerStore::MarkPosting(long long id, long long byMember, const char* column,
+                              const char* seqTable) {
+    return Transaction([&] {
+        std::string update = std::string("UPDATE postings SET ") + column + "=1 WHERE id=? AND " +
+                             column + "=0" + (byMember > 0 ? " AND poster=?" : "");
+        std::vector<SqlValue> params{id};
+        if (byMember > 0) params.emplace_back(byMember);
+        if (Exec(update, params) != 1) return false;
+        return Insert(std::string("INSERT INTO ") + seqTable + " (posting_id) VALUES (?)", {id}) > 0;
+    });
+}
+
+bool ServerStore::DeletePosting(long long id, long long byMember) {
+    return MarkPosting(id, byMember, "deleted", "deleted_seq");
+}
+
+bool ServerStore::ClosePosting(long long id, long long byMember) {
+    return MarkPosting(id, byMember, "closed", "closed_seq");
+}
+
+long long ServerStore::PostingCount() {
+    auto n = Scalar("SELECT COUNT(*) FROM postings WHERE deleted=0");
+    return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
+}
+
+long long ServerStore::SameTextCount(long long poster, const std::string& content,
+                                     const std::string& day) {
+    auto n = Scalar(
+        "SELECT COUNT(*) FROM postings WHERE poster=? AND day=? AND content=? AND deleted=0",
+        {poster, day, content});
+    return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
+}
+
+long long ServerStore::PostingsOnDay(long long poster, const std::string& day) {
+    auto n = Scalar("SELECT COUNT(*) FROM postings WHERE poster=? AND day=?", {poster, day});
+    return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
+}
+
+long long ServerStore::NewestPostingOf(long long poster) {
+    auto n = Scalar("SELECT MAX(id) FROM postings WHERE poster=? AND deleted=0", {poster});
+    return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
+}
+
+std::string ServerStore::FilterSql(const ListingFilter& f, std::vector<SqlValue>& params) {
+    std::string sql = " FROM postings p WHERE p.deleted=0";
+    if (f.inType == 0 || f.inType == 1) {
+        sql += " AND p.kind=?";
+        params.emplace_back(std::to_string(f.inType));
+    }
+    if (f.infoType == 0 || f.infoType == 1) {
+        sql += " AND p.info_class=?";
+        params.emplace_back(std::to_string(f.infoType));
+    }
+    if (f.poster > 0) {
+        sql += " AND p.poster=?";
+        params.emplace_back(f.poster);
+    }
+    if (f.favouritesOf > 0) {
+        sql += " AND p.id IN (SELECT posting_id FROM favourites WHERE member_id=?)";
+        params.emplace_back(f.favouritesOf);
+    }
+
+    std::vector<std::string> regions;
+    bool nationwide = false;
+    for (const std::string& r : f.regions) {
+        if (IsNationwide(r)) nationwide = true;
+        std::string name = StripRegionSuffix(r);
+        if (!name.empty()) regions.push_back(name);
+    }
+    if (!nationwide && !regions.empty()) {
+        sql += " AND (";
+        bool first = true;
+        for (const std::string& name : regions) {
+            for (const char* column : {"p.code", "p.start_city", "p.province"}) {
+                if (!first) sql += " OR ";
+                first = false;
+                sql += std::string("(") + column + "<>'' AND (instr(" + column + ", ?)>0 OR instr(?, " +
+                       column + ")>0))";
+                params.emplace_back(name);
+                params.emplace_back(name);
+            }
+        }
+        sql += ")";
+    }
+
+    std::vector<std::string> keywords;
+    bool everything = false;
+    for (const std::string& k : f.keywords) {
+        if (IsNationwide(k)) everything = true;
+        if (!k.empty()) keywords.push_back(k);
+    }
+    if (!everything && !keywords.empty()) {
+        sql += " AND (";
+        for (std::size_t i = 0; i < keywords.size(); ++i) {
+            if (i) sql += " OR ";
+            sql += "instr(p.content || ' ' || p.contact, ?)>0";
+            params.emplace_back(keywords[i]);
+        }
+        sql += ")";
+    }
+    return sql;
+}
+
+std::vector<Posting> ServerStore::ReadPostings(std::string_view sql,
+                                               const std::vector<SqlValue>& params) {
+    std::vector<Posting> list;
+    for (const SqlRow& row : Query(sql, params)) list.push_back(PostingFromRow(row));
+    return list;
+}
+
+long long ServerStore::CountListing(const ListingFilter& filter) {
+    std::vector<SqlValue> params;
+    std::string sql = "SELECT COUNT(*)" + FilterSql(filter, params);
+    auto rows = Query(sql, params);
+    return rows.empty() ? 0 : rows.front().Int(0);
+}
+
+std::vector<Posting> ServerStore::ListingPage(const ListingFilter& filter, long long startRow,
+                                              long long count) {
+    if (startRow < 0) startRow = 0;
+    if (count <= 0) return {};
+    std::vector<SqlValue> params;
+    std::string sql = std::string("SELECT ") + kPostingColumns + FilterSql(filter, params) +
+                      " ORDER BY p.id DESC LIMIT ? OFFSET ?";
+    params.emplace_back(count);
+    params.emplace_back(startRow);
+    return ReadPostings(sql, params);
+}
+
+std::vector<Posting> ServerStore::ListingNewer(const ListingFilter& filter, long long maxId,
+                                               long long count) {
+    if (count <= 0) return {};
+    std::vector<SqlValue> params;
+    std::string sql = std::string("SELECT ") + kPostingColumns + FilterSql(filter, params) +
+                      " AND p.id>? ORDER BY p.id ASC LIMIT ?";
+    params.emplace_back(maxId);
+    params.emplace_back(count);
+    return ReadPostings(sql, params);
+}
+
+// --- sequences ----------------------------------------------------------------
+
+long long ServerStore::MaxDeletedSeq() {
+    auto n = Scalar("SELECT COALESCE(MAX(seq), 0) FROM deleted_seq");
+    return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
+}
+
+long long ServerStore::MaxClosedSeq() {
+    auto n = Scalar("SELECT COALESCE(MAX(seq), 0) FROM closed_seq");
+    return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
+}
+
+std::vector<ServerStore::SeqEntry> ServerStore::SeqSince(const char* table, long long afterSeq,
+                                                         long long count) {
+    std::vector<SeqEntry> list;
+    auto rows = Query(std::string("SELECT seq, posting_id FROM ") + table +
+                          " WHERE seq>? ORDER BY seq DESC LIMIT ?",
+                      {afterSeq, count});
+    for (const SqlRow& r : rows) list.push_back({r.Int(0), r.Int(1)});
+    return list;
+}
+
+std::vector<ServerStore::SeqEntry> ServerStore::DeletedSince(long long afterSeq, long long count) {
+    return SeqSince("deleted_seq", afterSeq, count);
+}
+
+std::vector<ServerStore::SeqEntry> ServerStore::ClosedSince(long long afterSeq, long long count) {
+    return SeqSince("closed_seq", afterSeq, count);
+}
+
+// --- favourites -----------------------------------------------------------------
+
+bool ServerStore::AddFavourite(long long memberId, long long postingId) {
+    return Exec("INSERT OR IGNORE INTO favourites (member_id, posting_id, created) "
+                "SELECT ?, id, ? FROM postings WHERE id=? AND deleted=0",
+                {memberId, NowText(), postingId}) == 1;
+}
+
+bool ServerStore::RemoveFavourite(long long memberId, long long postingId) {
+    return Exec("DELETE FROM favourites WHERE member_id=? AND posting_id=?",
+                {memberId, postingId}) == 1;
+}
+
+std::string ServerStore::NowText() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buffer;
+}
+
+std::string ServerStore::Today() {
+    return NowText().substr(0, 10);
+}
+
+}  // namespace tarvo
