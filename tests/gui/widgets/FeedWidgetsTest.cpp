@@ -1,0 +1,203 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/feed/FeedTable.h"
+#include "core/net/TextCodec.h"
+#include "core/prefs/ProfileFile.h"
+#include "gui/widgets/FeedGridView.h"
+#include "gui/widgets/FeedTableModel.h"
+#include "gui/widgets/HtmlPane.h"
+#include "gui/widgets/MarkerText.h"
+#include "gui/widgets/NoticeBox.h"
+#include "gui/widgets/Skins.h"
+
+using namespace tarvo;
+
+namespace {
+
+FeedRecord Record(const std::string& id, const std::string& kind) {
+    FeedRecord r;
+    r.id = id;
+    r.code = "济南";
+    r.kind = kind;
+    r.cls = "0";
+    r.content = "济南到上海 求10吨车";
+    r.contact = "0531-1234567";
+    r.qq = "12345";
+    r.poster = "7";
+    r.closed = "0";
+    r.time = "2015-8-5 9:5:7";
+    return r;
+}
+
+QString Colors(const MarkerLayout& layout) {
+    QString out;
+    for (const auto& g : layout.glyphs) out += g.color == QColor(0, 0, 0) ? QLatin1Char('n') : QLatin1Char('c');
+    return out;
+}
+
+}  // namespace
+
+class FeedWidgetsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void markerColours_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("drawn");   // characters actually drawn
+        QTest::addColumn<QString>("colours"); // n = normal, c = coloured, per drawn character
+        QTest::newRow("plain") << "ab" << "ab" << "nn";
+        QTest::newRow("closed run") << QString::fromUtf8("aΨbc§d") << "abcd" << "ncCn";
+        QTest::newRow("unclosed run colours the rest") << QString::fromUtf8("aΨbcd") << "abcd" << "nccc";
+        QTest::newRow("only markers") << QString::fromUtf8("Ξ§δ§") << "" << "";
+    }
+    void markerColours() {
+        QFETCH(QString, text);
+        QFETCH(QString, drawn);
+        QFETCH(QString, colours);
+        QFont font;
+        font.setPixelSize(16);
+        const MarkerLayout layout = LayoutMarkerText(text, font, 1000, QColor(0, 0, 0));
+        QString got;
+        for (const auto& g : layout.glyphs) got += g.text;
+        QCOMPARE(got, drawn);
+        QCOMPARE(Colors(layout), colours.toLower());
+    }
+
+    void markerColourTable() {
+        QCOMPARE(MarkerColor(U'\u03A8'), QColor(128, 0, 0));
+        QCOMPARE(MarkerColor(U'\u039E'), QColor(0, 0, 255));
+        QCOMPARE(MarkerColor(U'\u03B4'), QColor(128, 128, 128));
+        QCOMPARE(MarkerColor(U'\u03B6'), QColor(33, 151, 33));
+        QCOMPARE(MarkerColor(U'\u03B7'), QColor(255, 0, 0));
+        QVERIFY(!MarkerColor(U'a').isValid());
+    }
+
+    void markerWrapsAtCellEdge() {
+        QFont font;
+        font.setPixelSize(16);
+        const QString text = QString::fromUtf8("货源车源货源车源货源车源货源车源货源车源");
+        const MarkerLayout wide = LayoutMarkerText(text, font, 2000, Qt::black);
+        const MarkerLayout narrow = LayoutMarkerText(text, font, 120, Qt::black);
+        QCOMPARE(wide.lines, 1);
+        QVERIFY(narrow.lines > 2);
+        for (const auto& g : narrow.glyphs) QVERIFY(g.baseline.x() < 120);
+        QCOMPARE(narrow.glyphs.last().baseline.y() - narrow.glyphs.first().baseline.y(),
+                 qreal((narrow.lines - 1) * narrow.lineStep));
+    }
+
+    void feedLookFromSettings() {
+        QTemporaryDir dir;
+        ProfileFile settings(dir.filePath(QStringLiteral("Cfg.dat")).toStdString());
+        FeedLook look = FeedLook::FromSettings(settings);
+        QCOMPARE(look.background, QColor(231, 247, 255));  // absent key
+        QCOMPARE(look.text, QColor(0, 0, 0));
+        QCOMPARE(look.font.pixelSize(), 16);
+        QCOMPARE(look.font.family(), QStringLiteral("黑体"));
+
+        settings.Write("Setting", "BackColortarvocom", std::to_string(0x0000FF));  // red in 0x00BBGGRR
+        settings.Write("Setting", "FontColortarvocom", std::to_string(0xFF0000));  // blue
+        settings.Write("Setting", "FontSizetarvocom", "20");
+        look = FeedLook::FromSettings(settings);
+        QCOMPARE(look.background, QColor(255, 0, 0));
+        QCOMPARE(look.text, QColor(0, 0, 255));
+        QCOMPARE(look.font.pixelSize(), 20);
+
+        settings.Write("Setting", "FontSizetarvocom", "abc");  // unreadable size falls back
+        QCOMPARE(FeedLook::FromSettings(settings).font.pixelSize(), 16);
+        QCOMPARE(SettingFromColor(QColor(231, 247, 255)), 0xFFF7E7L);
+    }
+
+    void skins() {
+        const QString one = SkinStyleSheet("1"), two = SkinStyleSheet("2"), three = SkinStyleSheet("3");
+        QVERIFY(!one.isEmpty() && !two.isEmpty() && !three.isEmpty());
+        QVERIFY(one != two && two != three && one != three);
+        QVERIFY(SkinStyleSheet("4").isEmpty());
+        QVERIFY(SkinStyleSheet("").isEmpty());
+        QVERIFY(SkinStyleSheet("01").isEmpty());
+        ApplySkin("2");
+        QCOMPARE(qApp->styleSheet(), two);
+        ApplySkin("x");
+        QVERIFY(qApp->styleSheet().isEmpty());
+    }
+
+    void noticeBoxShowsThroughInterceptor() {
+        QStringList seen;
+        NoticeBox::SetInterceptor([&](const QString& t) { seen << t; });
+        NoticeBox::Show(nullptr, QStringLiteral("请选择或填写关键字后查询!"));
+        NoticeBox::SetInterceptor({});
+        QCOMPARE(seen, QStringList{QStringLiteral("请选择或填写关键字后查询!")});
+
+        NoticeBox box(QStringLiteral("文本"));
+        QCOMPARE(box.windowTitle(), QStringLiteral(" 友 情 提 示 "));
+        auto* ok = box.findChild<QPushButton*>(QStringLiteral("noticeOk"));
+        QVERIFY(ok);
+        QCOMPARE(ok->text(), QStringLiteral("确定"));
+        QCOMPARE(box.Text(), QStringLiteral("文本"));
+    }
+
+    void modelFollowsTable() {
+        FeedTable table;
+        FeedTableModel model(table);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        table.SetRowCount(1000000);  // a large listing of blank rows
+        QCOMPARE(model.rowCount(), 1000000);
+        QCOMPARE(reset.count(), 1);
+        QVERIFY(model.data(model.index(999999, kColDisplay), Qt::DisplayRole).toString().isEmpty());
+
+        table.InsertTopRow();
+        table.FillRow(0, Record("5", "1"));
+        QCOMPARE(model.rowCount(), 1000001);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(model.data(model.index(0, kColId), Qt::DisplayRole).toString(), QStringLiteral("5"));
+        QVERIFY(model.data(model.index(0, kColDisplay), Qt::DisplayRole).toString().contains(QStringLiteral("济南到上海")));
+        // Icon columns: the image number as raw text, a 16 x 16 picture as decoration.
+        QCOMPARE(model.data(model.index(0, kColKindIcon), FeedTableModel::RawTextRole).toString(), QStringLiteral("3"));
+        const QPixmap icon = model.data(model.index(0, kColQqIcon), Qt::DecorationRole).value<QPixmap>();
+        QCOMPARE(icon.size(), QSize(16, 16));
+        QVERIFY(model.data(model.index(1, kColQqIcon), Qt::DecorationRole).isNull());
+
+        table.RemoveAllRows();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void gridShowsFiveColumnsAndSettles() {
+        FeedTable table;
+        table.SetRowCount(200);
+        for (int i = 0; i < 200; ++i) table.FillRow(i, Record(std::to_string(1000 - i), i % 2 ? "0" : "1"));
+        FeedTableModel model(table);
+        FeedGridView view;
+        view.resize(640, 400);
+        view.setModel(&model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QList<int> visible;
+        for (int c = 0; c < kFeedColumns; ++c)
+            if (!view.isColumnHidden(c)) visible << c;
+        QCOMPARE(visible, (QList<int>{7, 8, 10, 11, 12}));
+        for (int c : {7, 10, 11, 12}) QCOMPARE(view.columnWidth(c), 30);
+        view.SetTextColumnWidth(500);
+        QCOMPARE(view.TextColumnWidth(), 500);
+
+        QSignalSpy settled(&view, &FeedGridView::scrollSettled);
+        view.PageDown();
+        QVERIFY(settled.wait(2000));
+        QVERIFY(view.FirstVisibleRow() > 0);
+        view.ScrollToTop();
+        QVERIFY(settled.wait(2000));
+        QCOMPARE(view.FirstVisibleRow(), 0);
+        // Two lines of the feed font fit a row.
+        QVERIFY(view.rowHeight(0) >= 2 * MarkerLineStep(view.Look().font));
+    }
+
+    void pageDecoding() {
+        QCOMPARE(HtmlPane::DecodePage("<p>欢迎</p>"), QStringLiteral("<p>欢迎</p>"));
+        QCOMPARE(HtmlPane::DecodePage(Utf8ToGbk("<p>欢迎</p>")), QStringLiteral("<p>欢迎</p>"));
+    }
+};
+
+QTEST_MAIN(FeedWidgetsTest)
+#include "FeedWidgetsTest.moc"
