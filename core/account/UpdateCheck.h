@@ -1,0 +1,113 @@
+#pragma once
+// Replacing the client with a newer version through the separate updater.
+// Both the automatic check inside the login sequence and the manual command
+// ask the service for its version, download the new program next to the
+// running one as "<base name>.CRS", download the updater "UpDate.exe", start
+// the updater and end the client, which the updater then replaces.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tarvo {
+
+class Launcher;
+class Transport;
+
+// True when `server` is a newer version than `own`. Only the first two
+// numbers (major, minor) count; each is the decimal value of its leading
+// digits, so an empty or malformed part counts as 0.
+bool IsNewerVersion(std::string_view server, std::string_view own);
+
+struct VersionReply {
+    std::string version;     // between the first and second "#"
+    std::string programUrl;  // between the second and third "#"
+    // Fields of a decoded version reply; text before the first "#" is ignored.
+    static VersionReply Parse(std::string_view decoded);
+};
+
+// What the windows around an update do for it.
+class UpdateHost {
+public:
+    virtual ~UpdateHost() = default;
+    // The automatic path reports through the login dialog's title.
+    virtual void SetTitle(const std::string& text) = 0;
+    // The manual path reports through the main window's message box.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Runs the downloads and returns their result. A window shows progress
+    // while `work` runs on a worker thread; `work` reports (done, total) bytes
+    // with total 0 while unknown, and the file being fetched.
+    using Progress = std::function<void(const std::string& file, long long done, long long total)>;
+    virtual bool RunDownloads(const std::function<bool(const Progress&)>& work) {
+        return work([](const std::string&, long long, long long) {});
+    }
+    virtual void Pause(int ms) = 0;
+    // Ends the client so that the updater can replace it. May not return.
+    virtual void EndClient() = 0;
+};
+
+class UpdateCheck {
+public:
+    static constexpr const char* kTitleUpgrading = "正在升级,请稍候...";
+    static constexpr const char* kTitleUpgraded = "升级成功,正在加载!";
+    static constexpr const char* kMsgUpToDate = "您所使用的已经是最新版本，不需要更新！";
+    static constexpr const char* kMsgNewVersion = "程序检测到新版本,点击＂确定＂进行升级";
+    static constexpr const char* kMsgUpgraded = "升级成功,需要重新加载!";
+    static constexpr const char* kNewProgramExtension = ".CRS";
+    static constexpr int kRestartPauseMs = 1000;
+
+    enum class Outcome {
+        NoReply,          // "Error" or a failed request
+        UpToDate,         // the service's version is not newer
+        DownloadFailed,   // new program or updater not fetched; nothing left behind
+        UpdaterNotStarted,
+        Restarting,       // the updater runs and EndClient was called
+    };
+
+    struct Config {
+        std::string ownVersion;      // "1.42.0.1"
+        std::string serviceHost;     // current service host
+        std::string updateHost;      // host reserved for updates ("" = service host)
+        std::string newProgramFile;  // program dir + base name + ".CRS"
+        std::string updaterFile;     // program dir + "UpDate.exe"
+    };
+
+    // The optional downloader reports progress; without one the transport's
+    // plain Download is used.
+    using ProgressDownload = std::function<int(const std::string& url, const std::string& file,
+                                               std::function<void(long long, long long)> progress)>;
+
+    UpdateCheck(Transport& transport, Launcher& launcher, Config config, ProgressDownload download = nullptr);
+
+    // Automatic path, inside the login sequence. Every failure is silent and
+    // lets the login go on.
+    Outcome RunAutomatic(UpdateHost& host);
+    // Manual path ("手工升级"), after a login.
+    Outcome RunManual(UpdateHost& host);
+
+    // The version reply for "Auto" or "Hand"; empty version on "Error" or
+    // a failed request (`ok` false).
+    VersionReply RequestVersion(bool automatic, bool* ok);
+
+    // The updater address: the automatic path names the update host with
+    // port 80 written out, the manual path the service host without one.
+    std::string UpdaterUrl(bool automatic) const;
+
+    // Fetches the new program, then the updater. When the updater cannot be
+    // fetched the new-program file is removed again, so that no half update
+    // is left for the next start.
+    bool DownloadFiles(const std::string& programUrl, const std::string& updaterUrl,
+                       const UpdateHost::Progress& progress);
+
+    const Config& GetConfig() const { return config_; }
+
+private:
+    int Fetch(const std::string& url, const std::string& file, const UpdateHost::Progress& progress);
+    bool StartUpdater();
+
+    Transport& transport_;
+    Launcher& launcher_;
+    Config config_;
+    ProgressDownload download_;
+};
+
+}  // namespace tarvo
