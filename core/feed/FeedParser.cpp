@@ -1,5 +1,6 @@
 #include "core/feed/FeedParser.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 
@@ -146,10 +147,32 @@ std::string KindText(const std::string& kind, const std::string& cls) {
 }
 
 std::string ShortTime(const std::string& time) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    int n = std::sscanf(time.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute,
-                        &second);
+    // Reads "%d-%d-%d %d:%d:%d" the way scanf would (blanks before each
+    // number, an optional sign), but without scanf's undefined behaviour on
+    // numbers too large for an int.
+    int values[6] = {};
+    const char separators[] = {'-', '-', ' ', ':', ':'};
+    std::size_t i = 0;
+    int n = 0;
+    for (; n < 6; ++n) {
+        if (n > 0) {
+            char sep = separators[n - 1];
+            if (sep != ' ') {
+                if (i >= time.size() || time[i] != sep) break;
+                ++i;
+            }
+        }
+        while (i < time.size() && std::isspace(static_cast<unsigned char>(time[i]))) ++i;
+        bool neg = false;
+        if (i < time.size() && (time[i] == '-' || time[i] == '+')) neg = time[i++] == '-';
+        if (i >= time.size() || !std::isdigit(static_cast<unsigned char>(time[i]))) break;
+        long long v = 0;
+        for (; i < time.size() && std::isdigit(static_cast<unsigned char>(time[i])); ++i)
+            if (v < 100000000) v = v * 10 + (time[i] - '0');
+        values[n] = static_cast<int>(neg ? -v : v);
+    }
     if (n < 5) return time;
+    int month = values[1], day = values[2], hour = values[3], minute = values[4];
     char buf[64];
     std::snprintf(buf, sizeof buf, minute > 9 ? "%d-%d %d:%d" : "%d-%d %d:0%d", month, day, hour,
                   minute);

@@ -305,8 +305,15 @@ TEST(ShortTime, Table) {
         {"", ""},
         {"yesterday", "yesterday"},
         {"2015-1-2", "2015-1-2"},
+        {"2015-1-2 3", "2015-1-2 3"},
+        {" 2015 - 1-2  3:4:5", " 2015 - 1-2  3:4:5"},  // no blank allowed before "-"
+        {"2015- 1- 2 3: 4", "1-2 3:04"},             // blanks before numbers are read
     };
     for (const auto& c : cases) EXPECT_EQ(ShortTime(c.time), c.shortTime) << c.time;
+    // A month too large for any integer is read without overflow.
+    std::string huge = ShortTime("2015-99999999999999999999-2 3:4:5");
+    EXPECT_EQ(huge.substr(huge.find('-')), "-2 3:04");
+    EXPECT_NE(huge[0], '-');
 }
 
 TEST(DisplayText, OpenClosedDeletedAndHiddenContact) {
