@@ -14,6 +14,7 @@ import argparse
 import os
 import sys
 
+sys.dont_write_bytecode = True  # the tests run --check inside the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import given_rows as G  # noqa: E402
 
@@ -201,7 +202,7 @@ def apply_block_rules(parent, block):
     return lead + [n for n in block if n not in lead]
 
 
-def city_table_relation(div, province_order):
+def city_table_relation(div):
     """Province (publish form) -> cities of the four city tables."""
     cities = {p: parse_city_list(c) for p, c in G.PUBLISH_CITIES}
     province, child = G.ROW_MISSING_FROM_PHRASE_COPY
@@ -232,7 +233,7 @@ def publish_form(written):
 
 
 def build_city_tables(div):
-    rel = city_table_relation(div, G.PUBLISH_PROVINCES)
+    rel = city_table_relation(div)
 
     def table(order, muni_child, stored):
         rows = []
@@ -331,12 +332,25 @@ def first_code(rows, query):
     return None
 
 
-def check(tables, city_codes, div):
-    publish = tables["Publish"]
+def check(tables):
+    # A parent's rows must stand together: two places written alike (two
+    # cities with one short name) would otherwise merge their children.
+    for name, rows in tables.items():
+        if name == "AreaCode":
+            continue
+        closed = set()
+        previous = None
+        for parent, _ in rows:
+            if parent != previous:
+                if parent in closed:
+                    fail("%s: rows of %s are split; is the name used twice?" % (name, parent))
+                if previous is not None:
+                    closed.add(previous)
+                previous = parent
     area = tables["AreaCode"]
     # Every city a picker can show must find its own row in the area-code
     # table, or none at all; never another place's row.
-    for name in ("CityShort", "CitySearch", "CityRegistration"):
+    for name in ("Publish", "CityShort", "CitySearch", "CityRegistration"):
         for _, city in tables[name]:
             hit = first_code(area, city)
             if hit is not None and not hit.startswith(city):
@@ -412,7 +426,7 @@ def main():
     tables.update(city_tables)
     tables["ShortCounty"] = build_short_county(div, publish, rel)
     tables["AreaCode"] = build_area_codes(div)
-    check(tables, city_codes, div)
+    check(tables)
 
     lists = {
         "Publish": G.PUBLISH_PROVINCES,
