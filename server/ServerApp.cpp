@@ -199,7 +199,7 @@ void RouteTable::Install(httplib::Server& server) const {
 // ---- Options ----------------------------------------------------------------
 
 std::string ServerUsage() {
-    return "usage: tarvo-server [options]\n"
+    std::string usage = "usage: tarvo-server [options]\n"
            "  --listen HOST:PORT   address to serve (repeatable; default 127.0.0.1:8080;\n"
            "                       port 0 picks a free port)\n"
            "  --db FILE            database file (default tarvo-server.db; :memory: allowed)\n"
@@ -211,6 +211,10 @@ std::string ServerUsage() {
            "  --page-size N        records of a first or further page (default 30)\n"
            "  --quiet              no start-up messages\n"
            "  --help               this text\n";
+#if defined(TARVO_HAVE_SOCIAL_ROUTES)
+    usage += SocialUsage();
+#endif
+    return usage;
 }
 
 bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::string& message,
@@ -284,6 +288,14 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             if (!number(options.pageSize, 1)) return false;
         } else if (arg == "--quiet") {
             options.quiet = true;
+#if defined(TARVO_HAVE_SOCIAL_ROUTES)
+        } else if (IsSocialFlag(arg)) {
+            std::string text;
+            if (!next(text)) return false;
+            SocialOptions scratch;
+            if (!ApplySocialFlag(arg, text, scratch, message)) return false;
+            options.socialFlags.emplace_back(arg, text);
+#endif
         } else {
             message = "unknown option " + arg;
             return false;
@@ -320,7 +332,12 @@ void ServerApp::BuildRoutes() {
     RegisterPublishRoutes(routes_, *store_, options_);
 #endif
 #if defined(TARVO_HAVE_SOCIAL_ROUTES)
-    RegisterSocialRoutes(routes_, *store_);
+    SocialOptions social;
+    std::string ignored;
+    for (const auto& [flag, value] : options_.socialFlags) {
+        ApplySocialFlag(flag, value, social, ignored);
+    }
+    RegisterSocialRoutes(routes_, *store_, social);
 #endif
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -93,6 +94,9 @@ struct ServerOptions {
     std::string advSign = "1|1";       // plain reply of "/client/getadvsign.php"
     int pageSize = 30;                 // records of a first or further page
     bool quiet = false;
+    // Flags of the social module (registration review, update offer, ...),
+    // kept as given and handed to that module when the routes are built.
+    std::vector<std::pair<std::string, std::string>> socialFlags;
 };
 
 // Parses the command line; false (with a message) on a bad flag. `--help`

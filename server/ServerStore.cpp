@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -365,16 +366,24 @@ std::optional<SqlValue> ServerStore::Scalar(std::string_view sql,
 
 bool ServerStore::Transaction(const std::function<bool()>& work) {
     std::lock_guard lock(mutex_);
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    // Savepoints nest, so a store operation that is itself a transaction
+    // can run inside a caller's transaction.
+    if (sqlite3_exec(db_, "SAVEPOINT work", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    auto rollback = [this] {
+        sqlite3_exec(db_, "ROLLBACK TO work", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE work", nullptr, nullptr, nullptr);
+    };
     bool commit = false;
     try {
         commit = work();
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollback();
         throw;
     }
-    if (commit && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (commit && sqlite3_exec(db_, "RELEASE work", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return true;
+    }
+    rollback();
     return false;
 }
 
@@ -504,7 +513,9 @@ long long ServerStore::SameTextCount(long long poster, const std::string& conten
 }
 
 long long ServerStore::PostingsOnDay(long long poster, const std::string& day) {
-    auto n = Scalar("SELECT COUNT(*) FROM postings WHERE poster=? AND day=?", {poster, day});
+    // Resending the same text does not count again.
+    auto n = Scalar("SELECT COUNT(DISTINCT content) FROM postings WHERE poster=? AND day=?",
+                    {poster, day});
     return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
 }
 
@@ -604,10 +615,14 @@ std::vector<Posting> ServerStore::ListingNewer(const ListingFilter& filter, long
     if (count <= 0) return {};
     std::vector<SqlValue> params;
     std::string sql = std::string("SELECT ") + kPostingColumns + FilterSql(filter, params) +
-                      " AND p.id>? ORDER BY p.id ASC LIMIT ?";
+                      " AND p.id>? ORDER BY p.id DESC LIMIT ?";
     params.emplace_back(maxId);
     params.emplace_back(count);
-    return ReadPostings(sql, params);
+    // The newest `count` above the mark, delivered oldest first so that the
+    // client, inserting each at the top, ends with the newest on top.
+    std::vector<Posting> list = ReadPostings(sql, params);
+    std::reverse(list.begin(), list.end());
+    return list;
 }
 
 // --- sequences ----------------------------------------------------------------
@@ -625,10 +640,13 @@ long long ServerStore::MaxClosedSeq() {
 std::vector<ServerStore::SeqEntry> ServerStore::SeqSince(const char* table, long long afterSeq,
                                                          long long count) {
     std::vector<SeqEntry> list;
+    // The oldest `count` above the mark, newest first: the client takes the
+    // first entry as its new mark, so a long backlog is fetched in turns.
     auto rows = Query(std::string("SELECT seq, posting_id FROM ") + table +
-                          " WHERE seq>? ORDER BY seq DESC LIMIT ?",
+                          " WHERE seq>? ORDER BY seq ASC LIMIT ?",
                       {afterSeq, count});
     for (const SqlRow& r : rows) list.push_back({r.Int(0), r.Int(1)});
+    std::reverse(list.begin(), list.end());
     return list;
 }
 

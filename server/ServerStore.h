@@ -156,6 +156,7 @@ public:
     long long PostingCount();
     // Postings of this member with the same text on `day` (not deleted).
     long long SameTextCount(long long poster, const std::string& content, const std::string& day);
+    // Distinct texts this member published on `day` (the daily quota's unit).
     long long PostingsOnDay(long long poster, const std::string& day);
     // The newest posting id of a member, 0 when none.
     long long NewestPostingOf(long long poster);
@@ -163,7 +164,7 @@ public:
     // Listing pages, newest first. Deleted postings are never listed.
     long long CountListing(const ListingFilter& filter);
     std::vector<Posting> ListingPage(const ListingFilter& filter, long long startRow, long long count);
-    // Postings above `maxId`, oldest first, at most `count`.
+    // The newest `count` postings above `maxId`, oldest first.
     std::vector<Posting> ListingNewer(const ListingFilter& filter, long long maxId, long long count);
 
     // --- deleted / closed sequences ----------------------------------------
@@ -173,7 +174,7 @@ public:
     };
     long long MaxDeletedSeq();
     long long MaxClosedSeq();
-    // Entries above `afterSeq`, newest first, at most `count`.
+    // The oldest `count` entries above `afterSeq`, newest first.
     std::vector<SeqEntry> DeletedSince(long long afterSeq, long long count);
     std::vector<SeqEntry> ClosedSince(long long afterSeq, long long count);
 
@@ -181,8 +182,7 @@ public:
     bool AddFavourite(long long memberId, long long postingId);
     bool RemoveFavourite(long long memberId, long long postingId);
 
-    // Current local time "Y-M-D H:M:S" (no leading zeros in date, two-digit
-    // time) and day "YYYY-MM-DD".
+    // Current local time "YYYY-MM-DD HH:MM:SS" and day "YYYY-MM-DD".
     static std::string NowText();
     static std::string Today();
 

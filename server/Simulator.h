@@ -1,0 +1,40 @@
+#pragma once
+// Keeps the live feed rolling on a demo service: publishes a realistic
+// posting every few seconds and now and then closes or deletes one.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace tarvo {
+
+class ServerStore;
+
+class Simulator {
+public:
+    Simulator(ServerStore& store, int meanIntervalMs, unsigned seed = std::random_device{}());
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    void Start();
+    // Wakes the thread and waits for it; safe to call twice.
+    void Stop();
+    // One step of the simulation: a new posting, sometimes a close or a
+    // delete. Exposed for tests.
+    void Step();
+
+private:
+    void Run();
+
+    ServerStore& store_;
+    int meanIntervalMs_;
+    std::mt19937 rng_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+};
+
+}  // namespace tarvo
