@@ -1,6 +1,36 @@
 #include <QApplication>
 
+#include "core/net/ServiceClient.h"
+#include "gui/app/StartUp.h"
+
+#if __has_include("gui/feed/MainWindow.h")
+#include "gui/feed/MainWindow.h"
+#define TARVO_HAVE_MAIN_WINDOW 1
+#endif
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QApplication qapp(argc, argv);
+    // The program ends through the main window's exit path (or the login
+    // dialog's cancel), not when the login dialog, the last visible window
+    // for a moment, closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tarvo::StartUp startUp(tarvo::ResolveLaunch(argc, argv));
+    if (!startUp.AcquireInstanceLock()) return 0;
+    tarvo::StartUp::ApplyDialogColours();
+
+    tarvo::ServiceClient client;
+    std::unique_ptr<tarvo::AppObject> app = startUp.CreateApp(client);
+    startUp.PrepareFiles(*app);
+    startUp.InstallNetworkAbsentHook(*app);
+
+#ifdef TARVO_HAVE_MAIN_WINDOW
+    // The window hides itself for the login dialog and shows itself
+    // maximised after a successful login.
+    tarvo::MainWindow window(*app);
+    if (!window.Started()) return 0;
+    return qapp.exec();
+#else
     return 0;
+#endif
 }
