@@ -105,6 +105,7 @@ std::string ServiceClient::Get(const std::string& host, const std::string& path)
             return {};
         }
         curl_easy_setopt(easy.h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy.h, CURLOPT_PROTOCOLS_STR, "http");
         curl_easy_setopt(easy.h, CURLOPT_HTTPHEADER, easy.headers);
         curl_easy_setopt(easy.h, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(easy.h, CURLOPT_NOSIGNAL, 1L);
@@ -139,6 +140,9 @@ int ServiceClient::Download(const std::string& url, const std::string& file, Pro
         sink.file = std::fopen(file.c_str(), "wb");
         if (!sink.file) return -1;
         curl_easy_setopt(easy.h, CURLOPT_URL, url.c_str());
+        // The address comes from a service reply: only the web, never a local
+        // file or another protocol curl happens to know.
+        curl_easy_setopt(easy.h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy.h, CURLOPT_HTTPHEADER, easy.headers);
         curl_easy_setopt(easy.h, CURLOPT_USERAGENT, agent.c_str());
         curl_easy_setopt(easy.h, CURLOPT_HTTPGET, 1L);

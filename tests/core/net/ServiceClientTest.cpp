@@ -27,12 +27,15 @@ struct Seen {
 class LocalServer {
 public:
     LocalServer() {
-        server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Recorded before the reply goes out, so the client never finishes
+        // ahead of the record.
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard<std::mutex> lock(mutex_);
             Seen s;
             s.target = req.target;
             for (const auto& h : req.headers) s.headers.emplace(h.first, h.second);
             seen_.push_back(s);
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         server_.Get("/vendra/client/checkwebx.htm", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("TestOK", "text/html");
@@ -198,6 +201,8 @@ TEST(ServiceClientDownload, FailuresGiveMinusOne) {
     EXPECT_EQ(client.Download("http://" + server.Host() + "/big.bin", "/nonexistent-dir/x/y.bin"), -1);
     // Nobody answers.
     EXPECT_EQ(client.Download("http://127.0.0.1:1/big.bin", file), -1);
+    // Only web addresses: a reply cannot make the client copy a local file.
+    EXPECT_EQ(client.Download("file:///etc/hostname", file), -1);
     // An error page is not the file asked for.
     EXPECT_EQ(client.Download("http://" + server.Host() + "/vendra/software/missing.exe", file), -1);
     std::remove(file.c_str());
