@@ -53,13 +53,18 @@ class Document {
 public:
     Document(std::string path, ProfileFile::Encoding enc) : path_(std::move(path)), enc_(enc) {}
 
-    // A missing or unreadable file is an empty document.
-    void Load() {
+    // A missing file is an empty document. False when the file is there but
+    // cannot be read: a write must not then replace it with what little it knows.
+    bool Load() {
         lines_.clear();
         std::ifstream in(path_, std::ios::binary);
-        if (!in) return;
+        if (!in) {
+            struct stat st {};
+            return ::stat(path_.c_str(), &st) != 0 && errno == ENOENT;
+        }
         std::ostringstream ss;
         ss << in.rdbuf();
+        if (in.bad()) return false;
         const std::string data = ss.str();
         std::size_t pos = 0;
         while (pos < data.size()) {
@@ -72,6 +77,7 @@ public:
             if (nl == std::string::npos) break;
             pos = nl + 1;
         }
+        return true;
     }
 
     bool Save() const {
@@ -256,7 +262,7 @@ bool ProfileFile::Write(const std::string& section, const std::string& key, cons
     if (!ValidKey(key) || !ValidSection(section) || Trim(section).empty()) return false;
     std::lock_guard<std::mutex> lock(FileMutex());
     Document doc(path_, encoding_);
-    doc.Load();
+    if (!doc.Load()) return false;
     auto& lines = doc.Lines();
     const std::string entry = doc.FromText(Trim(key)) + "=" + doc.FromText(OneLine(value));
     std::size_t header = doc.FindSection(AsciiLower(Trim(section)));
@@ -302,7 +308,7 @@ std::vector<std::pair<std::string, std::string>> ProfileFile::ReadSection(const 
 bool ProfileFile::DeleteSection(const std::string& section) {
     std::lock_guard<std::mutex> lock(FileMutex());
     Document doc(path_, encoding_);
-    doc.Load();
+    if (!doc.Load()) return false;
     const std::string lowered = AsciiLower(Trim(section));
     bool changed = false;
     auto& lines = doc.Lines();
@@ -320,7 +326,7 @@ bool ProfileFile::DeleteSection(const std::string& section) {
 bool ProfileFile::DeleteKey(const std::string& section, const std::string& key) {
     std::lock_guard<std::mutex> lock(FileMutex());
     Document doc(path_, encoding_);
-    doc.Load();
+    if (!doc.Load()) return false;
     const std::size_t header = doc.FindSection(AsciiLower(Trim(section)));
     if (header == Document::npos) return true;
     const std::size_t at = doc.FindKey(header, AsciiLower(Trim(key)));

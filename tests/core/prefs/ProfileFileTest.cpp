@@ -191,6 +191,17 @@ TEST_F(ProfileFileTest, UnwritableLocationFailsWithoutHarm) {
     EXPECT_EQ(f.Read("Setting", "Skintarvocom", "1"), "1");
 }
 
+TEST_F(ProfileFileTest, UnreadableFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    PutDisk("[UserInfo]\nusernametarvocom=YWJj\n");
+    ::chmod(path_.c_str(), 0200);
+    ProfileFile f(path_);
+    EXPECT_FALSE(f.Write("Setting", "Skintarvocom", "2"));
+    EXPECT_FALSE(f.DeleteSection("UserInfo"));
+    ::chmod(path_.c_str(), 0600);
+    EXPECT_EQ(f.Read("UserInfo", "usernametarvocom"), "YWJj");
+}
+
 TEST_F(ProfileFileTest, ConcurrentWritersLoseNothing) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
