@@ -779,7 +779,7 @@ void MainWindow::SelectTreeItem(const std::string& text) {
     }
     engine_->StartListingFetch();
     grid_->ScrollToTop();
-    emit grid_->scrollSettled();
+    if (loggedIn_) engine_->OnScrollSettled();
 }
 
 void MainWindow::SetListing(const std::string& caption, int checkItem, int infoType, int mode) {
@@ -839,7 +839,7 @@ void MainWindow::NavigateAndSettle(int how) {
     case 4: grid_->ScrollToBottom(); break;
     default: return;
     }
-    emit grid_->scrollSettled();
+    if (loggedIn_) engine_->OnScrollSettled();
 }
 
 // ---------------------------------------------------------------------------
@@ -851,6 +851,7 @@ void MainWindow::ToggleRolling() {
     // The engine starts or stops the new-page timer with it.
     engine_->SetRolling(rolling_);
     rollingButton_->setText(rolling_ ? QStringLiteral("停止") : QStringLiteral("滚动"));
+    emit rollingChanged(rolling_);
 }
 
 bool MainWindow::ContactsShown() const { return table_.ContactsShown(); }
@@ -862,6 +863,7 @@ void MainWindow::LockContactsHidden() {
     if (table_.ContactsShown()) {
         table_.SetContactsShown(false);
         RebuildRowsInView();
+        emit contactsChanged(false);
     }
 }
 
@@ -871,6 +873,7 @@ void MainWindow::ToggleContactsButton() {
     table_.SetContactsShown(shown);
     contactsButton_->setText(shown ? QStringLiteral("加密") : QStringLiteral("解密"));
     RebuildRowsInView();
+    emit contactsChanged(shown);
 }
 
 void MainWindow::ToggleContactsCommand() {

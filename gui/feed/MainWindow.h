@@ -172,6 +172,12 @@ public:
     std::string ReadSetting(const char* key, const char* defaultValue) const;
     bool WriteSetting(const char* key, const std::string& value);
 
+signals:
+    // For the search pane, which follows the rolling state with its own
+    // timer and rebuilds its rows when contacts are shown or hidden.
+    void rollingChanged(bool on);
+    void contactsChanged(bool shown);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

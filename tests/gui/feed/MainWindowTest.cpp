@@ -29,6 +29,7 @@
 #include "core/prefs/SettingsKeys.h"
 #include "core/regions/RegionCatalogue.h"
 #include "core/store/LocalDatabase.h"
+#include "gui/feed/AboutDialog.h"
 #include "gui/feed/MainWindow.h"
 #include "gui/widgets/FeedGridView.h"
 #include "gui/widgets/NoticeBox.h"
@@ -174,6 +175,7 @@ private slots:
     void categoryItemsRequestTheirListing();
     void viewCommandsChooseTheListing_data();
     void viewCommandsChooseTheListing();
+    void friendClickListsTheFriendsPostings();
     void longTermCommandsOnlyMoveCaptionAndChecks();
     void viewCommandsNeedLogin();
 
@@ -200,6 +202,9 @@ private slots:
     void cancelAutoLoginWritesSetting();
 
     void doubleClickRemembersThePosting();
+    void rightClickChoosesTheRowMenu_data();
+    void rightClickChoosesTheRowMenu();
+    void aboutBoxLinksTheHomeSite();
     void exitSendsSignOffOnlyForMembers_data();
     void exitSendsSignOffOnlyForMembers();
     void missingDatabaseEndsTheProgram();
@@ -453,6 +458,23 @@ void MainWindowTest::viewCommandsChooseTheListing() {
     listing = transport_->Matching("action=GetTopDatas");
     QCOMPARE(listing.size(), size_t(1));
     QCOMPARE(listing[0].second, QString(cityPath).arg(QString::fromStdString(UrlEncodeText(city))).toStdString());
+}
+
+void MainWindowTest::friendClickListsTheFriendsPostings() {
+    Login();
+    window_->SetFriends({{"老王", "456"}, {"小李", "789"}});
+    QTreeWidgetItem* folder = TopItem(QStringLiteral("好友列表"));
+    QCOMPARE(folder->childCount(), 2);
+    transport_->Clear();
+    ClickItem(folder->child(1));
+    const auto listing = transport_->Matching("action=GetTopDatas");
+    QCOMPARE(listing.size(), size_t(1));
+    QCOMPARE(listing[0].second, std::string("/vendra/client2/GetInfoByID.asp?action=GetTopDatas&Msg_Flag=789"));
+    QCOMPARE(window_->Engine().Mode(), 2);
+    // The folder itself lists nothing.
+    transport_->Clear();
+    ClickItem(folder);
+    QCOMPARE(transport_->CountListingRequests(), 0);
 }
 
 void MainWindowTest::longTermCommandsOnlyMoveCaptionAndChecks() {
@@ -767,6 +789,52 @@ void MainWindowTest::doubleClickRemembersThePosting() {
     QCOMPARE(window_->Table().RowCount(), 2);
     window_->OnRowDoubleClicked(0, kColDisplay);
     QCOMPARE(window_->Engine().RecentlyViewed().size(), size_t(2));
+}
+
+void MainWindowTest::rightClickChoosesTheRowMenu_data() {
+    QTest::addColumn<QString>("category");  // empty: a city listing
+    QTest::addColumn<int>("menu");
+    QTest::newRow("city") << QString() << 216;
+    QTest::newRow("own postings") << QStringLiteral("我的信息") << 217;
+    QTest::newRow("favourites") << QStringLiteral("收藏的信息") << 218;
+}
+
+void MainWindowTest::rightClickChoosesTheRowMenu() {
+    QFETCH(QString, category);
+    QFETCH(int, menu);
+    const std::string page = TopPage(2, {Record("901", "0", "钢材", "张三")});
+    transport_->Reply("/vendra/client2/GetSearchInfo.jsp?action=GetTopDatas", FeedReply(page));
+    // Own postings and favourites come as status replies.
+    transport_->Reply("/vendra/client2/GetInfoByID.asp?action=GetTopDatas", Base64EncodeText(page));
+    transport_->Reply("/vendra/client2/GetCollectInfo.asp?action=GetTopDatas", Base64EncodeText(page));
+    Login();
+    if (!category.isEmpty()) ClickItem(TopItem(category));
+    std::vector<std::pair<int, int>> menus;
+    window_->SetRowMenuHook([&](int row, int id, const QPoint&) { menus.push_back({row, id}); });
+    // Only the display text of a delivered row opens a menu.
+    window_->OnRowContextMenu(0, kColChatIcon, QPoint());
+    window_->OnRowContextMenu(1, kColDisplay, QPoint());
+    QVERIFY(menus.empty());
+    QVERIFY(window_->Selected().Empty());
+    window_->OnRowContextMenu(0, kColDisplay, QPoint());
+    QCOMPARE(menus, (std::vector<std::pair<int, int>>{{0, menu}}));
+    QCOMPARE(window_->Selected().id, std::string("901"));
+    QCOMPARE(window_->Engine().RecentlyViewed().size(), size_t(1));
+}
+
+void MainWindowTest::aboutBoxLinksTheHomeSite() {
+    window_ = MakeWindow();
+    AboutDialog about(*app_, launcher_, window_.get());
+    bool phone = false;
+    for (auto* label : about.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("联系电话：400-555-0188　010-5550-0142")) phone = true;
+    }
+    QVERIFY(phone);
+    auto* link = about.findChild<QLabel*>("lbl1167");
+    QVERIFY(link && link->text().contains(QString::fromLatin1(kWebHost)));
+    emit link->linkActivated(QStringLiteral("home"));
+    QCOMPARE(launcher_.opened, std::vector<std::string>{about.HomeAddress().toStdString()});
+    QVERIFY(about.HomeAddress().startsWith(QStringLiteral("http://127.0.0.1:9003")));
 }
 
 void MainWindowTest::exitSendsSignOffOnlyForMembers_data() {
