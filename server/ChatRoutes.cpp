@@ -118,7 +118,7 @@ struct Chat {
         }
         std::string reply = "OK@@";
         for (const SqlRow& r : rows) {
-            reply += r.Text(0) + "||" + r.Text(1) + "||" + ListField(r.Text(2)) + "@@";
+            reply += r.Text(0) + "||" + r.Text(1) + "||" + ListField(r.Text(2), true) + "@@";
         }
         Status(res, reply);
     }

@@ -132,12 +132,12 @@ void MarkOwnPosting(ServerStore& store, const httplib::Request& req, httplib::Re
 
 }  // namespace
 
-std::string ListField(std::string_view text) {
+std::string ListField(std::string_view text, bool lastField) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '@' || c == '|') {
+        if (c == '@' || (c == '|' && !lastField)) {
             bool touches = i == 0 || i + 1 == text.size() || text[i - 1] == c || text[i + 1] == c;
             if (touches) {
                 out += c == '@' ? "＠" : "｜";

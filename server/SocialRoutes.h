@@ -44,8 +44,9 @@ void RegisterSocialRoutes(RouteTable& routes, ServerStore& store, const SocialOp
 // A field of a list reply ("@@" between records, "||" between fields) made
 // unable to break the list: an "@" or "|" that touches another of its kind
 // or the edge of the field becomes its full-width form. A lone "@" (an
-// address) stays.
-std::string ListField(std::string_view utf8);
+// address) stays. The last field of a record runs to the record's end, so a
+// "|" cannot break it and is kept there.
+std::string ListField(std::string_view utf8, bool lastField = false);
 // The member id of a favourites key "B<id>E"; 0 when the key is malformed.
 long long MemberOfFlag(std::string_view flag);
 
