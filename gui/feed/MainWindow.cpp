@@ -153,7 +153,12 @@ MainWindow::~MainWindow() {
     // before anything they touch goes away.
     engine_->Shutdown();
     if (ownTasks_) ownTasks_->Shutdown();
-    table_.SetObserver(nullptr);
+    // The model and the panes refer to members (the table, the launcher)
+    // that go away before Qt deletes this window's children.
+    delete takeCentralWidget();
+    delete model_;
+    model_ = nullptr;
+    grid_ = nullptr;
     database_.Close();
 }
 
@@ -380,12 +385,16 @@ void MainWindow::BuildTopBar(QWidget* host) {
         provinceCombo_->addItem(Q(province));
     }
     provinceCombo_->setCurrentIndex(0);
+    provinceCombo_->setMinimumContentsLength(5);
+    provinceCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(provinceCombo_, &QComboBox::activated, this, &MainWindow::OnProvinceChosen);
     h->addWidget(provinceCombo_);
 
     cityCombo_ = new QComboBox(host);
     cityCombo_->setObjectName(QStringLiteral("combo1149"));
     cityCombo_->addItem(QString::fromUtf8(kCityPlaceholder));
+    cityCombo_->setMinimumContentsLength(6);
+    cityCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     h->addWidget(cityCombo_);
 
     keywordEdit_ = new QLineEdit(host);
