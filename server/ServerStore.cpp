@@ -543,9 +543,14 @@ std::string ServerStore::FilterSql(const ListingFilter& f, std::vector<SqlValue>
         params.emplace_back(f.favouritesOf);
     }
 
+    // A request may name any number of regions and keywords; only the first
+    // kMaxTerms of each are used, so one request cannot build an unbounded
+    // statement.
+    constexpr std::size_t kMaxTerms = 64;
     std::vector<std::string> regions;
     bool nationwide = false;
     for (const std::string& r : f.regions) {
+        if (regions.size() >= kMaxTerms) break;
         if (IsNationwide(r)) nationwide = true;
         std::string name = StripRegionSuffix(r);
         if (!name.empty()) regions.push_back(name);
@@ -569,6 +574,7 @@ std::string ServerStore::FilterSql(const ListingFilter& f, std::vector<SqlValue>
     std::vector<std::string> keywords;
     bool everything = false;
     for (const std::string& k : f.keywords) {
+        if (keywords.size() >= kMaxTerms) break;
         if (IsNationwide(k)) everything = true;
         if (!k.empty()) keywords.push_back(k);
     }

@@ -254,5 +254,28 @@ TEST_F(FeedTest, SeparatorsInsideFieldsNeverSplitARecord) {
     EXPECT_EQ(page.records[0].company, "甲＠乙");
 }
 
+TEST_F(FeedTest, HostileParametersStillGiveUsablePages) {
+    long long id = server_.AddPosting("济南", "济南 钢材", "0", "0", 0, "山东省");
+    std::string many = "济南";
+    for (int i = 0; i < 500; ++i) many += ",甲";
+    TopPage page = Top(endpoints::kTopDatasMode0, many);
+    EXPECT_EQ(page.total, 1);
+
+    std::string code = UrlEncodeText("济南");
+    for (const char* start : {"-5", "abc", "99999999999999999999999"}) {
+        std::string path = "/vendra/client2/GetInfo.jsp?action=GetCurDatas&Code=" + code +
+                           "&StartNum=" + start + "&TotalNum=1&inType=zz&InfoType=0";
+        auto records = ParseFurtherPage(server_.Feed(path));
+        ASSERT_TRUE(records.has_value()) << start;
+        if (std::string(start) == "99999999999999999999999") {
+            EXPECT_TRUE(records->empty());
+        } else {
+            EXPECT_EQ(Ids(*records), (std::vector<std::string>{Id(id)})) << start;
+        }
+    }
+    // Unknown action on a feed script.
+    EXPECT_EQ(server_.Feed("/vendra/client2/GetInfo.jsp?action=Nothing"), "Error");
+}
+
 }  // namespace
 }  // namespace tarvo::test
