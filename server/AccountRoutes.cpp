@@ -34,6 +34,19 @@ std::string MemberTypeName(long long type) {
     }
 }
 
+// A "@" next to the delimiter or to another "@" would shift every later
+// field on the client; such a "@" goes out as its full-width form. A lone
+// "@" inside a field (an e-mail address) stays.
+std::string RecordField(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool risky = text[i] == '@' && (i == 0 || i + 1 == text.size() || text[i - 1] == '@' ||
+                                        text[i + 1] == '@');
+        out += risky ? std::string("＠") : std::string(1, text[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string MemberRecord(const Member& m, long long postingsToday) {
@@ -85,7 +98,7 @@ std::string MemberRecord(const Member& m, long long postingsToday) {
     std::string record = "LoginOK";
     for (int i = 1; i <= kMemberRecordFields; ++i) {
         record += kMemberFieldDelimiter;
-        record += f[i];
+        record += RecordField(f[i]);
     }
     record += kMemberFieldDelimiter;
     return record;

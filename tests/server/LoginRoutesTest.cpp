@@ -149,6 +149,23 @@ TEST_F(LoginTest, AdvertisementSignIsPlainAndLoginNoticeIsStatus) {
     EXPECT_EQ(server_->Status(FormatPath(endpoints::kSoftLogin, "Driver01", "nope")), "Error");
 }
 
+TEST(MemberRecordTest, AtSignsCannotShiftTheFields) {
+    Member m;
+    m.id = 5;
+    m.userName = "u";
+    m.contactName = "@lead";
+    m.company = "a@@@@@b";
+    m.telephone = "0531-1@";
+    m.email = "me@example.com";
+    auto f = RecordFields(MemberRecord(m, 0));
+    ASSERT_EQ(f.size(), 45u);
+    EXPECT_EQ(f[1], "5");
+    EXPECT_EQ(f[2], "＠lead");
+    EXPECT_EQ(f[4], "a＠＠＠＠＠b");
+    EXPECT_EQ(f[5], "0531-1＠");
+    EXPECT_EQ(f[16], "me@example.com");
+}
+
 TEST(ServerOptionsTest, ParsesFlagsAndRefusesBadOnes) {
     auto parse = [](std::vector<std::string> args, ServerOptions& options, std::string& message) {
         std::vector<char*> argv{const_cast<char*>("tarvo-server")};
