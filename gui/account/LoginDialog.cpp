@@ -81,7 +81,7 @@ void LoginDialog::BuildControls() {
     banner_->setObjectName(QStringLiteral("banner"));
     banner_->setText(QStringLiteral("<b style='font-size:18pt'>Tarvo</b>&nbsp;&nbsp;物流信息 · 货源 · 车源"));
     banner_->setAlignment(Qt::AlignCenter);
-    banner_->setMinimumHeight(56);
+    banner_->setFixedHeight(64);
     banner_->setCursor(Qt::PointingHandCursor);
     banner_->setStyleSheet(QStringLiteral(
         "QLabel#banner { color: white; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
@@ -91,8 +91,9 @@ void LoginDialog::BuildControls() {
     if (services_.transport && services_.launcher) {
         advert_ = new HtmlPane(*services_.transport, *services_.launcher, this);
         advert_->setObjectName(QStringLiteral("adv04"));
-        advert_->setFixedWidth(kAdvertWidth);
-        advert_->setMinimumHeight(56);
+        advert_->setFixedSize(kAdvertWidth, 96);
+        advert_->setFrameShape(QFrame::NoFrame);
+        advert_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         advert_->hide();
     }
 
@@ -143,13 +144,22 @@ void LoginDialog::BuildControls() {
     more->addWidget(guestButton_);
     more->addWidget(payButton_);
 
+    // Banner and advertisement run edge to edge across the 380-pixel dialog;
+    // the entries sit below them with the usual margins.
+    auto* entries = new QVBoxLayout;
+    entries->setContentsMargins(12, 10, 12, 12);
+    entries->addLayout(form);
+    entries->addLayout(buttons);
+    entries->addLayout(more);
+
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(banner_);
-    if (advert_) layout->addWidget(advert_, 0, Qt::AlignHCenter);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    layout->addLayout(more);
-    setMinimumWidth(kAdvertWidth);
+    if (advert_) layout->addWidget(advert_);
+    layout->addLayout(entries);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    banner_->setFixedWidth(kAdvertWidth);
 
     setTabOrder(userEdit_, passwordEdit_);
     setTabOrder(passwordEdit_, rememberCheck_);
