@@ -185,6 +185,8 @@ private slots:
     void provinceComboRefillsCities();
 
     void windowNeverSmallerThanMinimum();
+    void restoreMovesToTheCornerAtTwoThirds();
+    void trayCommandShowsTheWindow();
 
     void soundToggle_data();
     void soundToggle();
@@ -572,6 +574,33 @@ void MainWindowTest::windowNeverSmallerThanMinimum() {
     window_->resize(800, 600);
     QCoreApplication::processEvents();
     QCOMPARE(window_->size(), QSize(800, 600));
+}
+
+void MainWindowTest::restoreMovesToTheCornerAtTwoThirds() {
+    window_ = MakeWindow();
+    window_->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->showNormal();
+    const QRect area = window_->screen()->availableGeometry();
+    const QSize expected(std::max(MainWindow::kMinClientWidth, area.width() * 2 / 3),
+                         std::max(MainWindow::kMinClientHeight, area.height() * 2 / 3));
+    QTRY_COMPARE(window_->size(), expected);
+    QCOMPARE(window_->pos(), area.topLeft());
+    // Only the first resize after the restore is taken over.
+    window_->resize(700, 500);
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->size(), QSize(700, 500));
+}
+
+void MainWindowTest::trayCommandShowsTheWindow() {
+    window_ = MakeWindow();
+    QVERIFY(!window_->isVisible());
+    window_->CommandAction(MainWindow::kCmdTrayShow)->trigger();
+    QVERIFY(window_->isVisible());
+    QVERIFY(window_->isMaximized());
+    window_->CommandAction(MainWindow::kCmdTrayExit)->trigger();
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(quitCodes_, std::vector<int>{0});
 }
 
 // ---------------------------------------------------------------------------
