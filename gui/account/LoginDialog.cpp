@@ -98,11 +98,13 @@ void LoginDialog::BuildControls() {
     }
 
     auto* userLabel = new QLabel(QStringLiteral("用户名:"), this);
+    userLabel->setObjectName(QStringLiteral("userNameLabel"));
     userEdit_ = new QLineEdit(this);
     userEdit_->setObjectName(QStringLiteral("userNameEdit"));
     userLabel->setBuddy(userEdit_);
 
     auto* passLabel = new QLabel(QStringLiteral("密　码:"), this);
+    passLabel->setObjectName(QStringLiteral("passwordLabel"));
     passwordEdit_ = new QLineEdit(this);
     passwordEdit_->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit_->setEchoMode(QLineEdit::Password);

@@ -88,10 +88,8 @@ private slots:
         QCOMPARE(Find<QCheckBox>(d.get(), "rememberCheck")->text(), QStringLiteral("记住密码"));
         QCOMPARE(Find<QCheckBox>(d.get(), "autoLoginCheck")->text(), QStringLiteral("自动登录"));
         QCOMPARE(Find<QLineEdit>(d.get(), "passwordEdit")->echoMode(), QLineEdit::Password);
-        QStringList labels;
-        for (QLabel* l : d->findChildren<QLabel*>()) labels << l->text();
-        QVERIFY(labels.contains(QStringLiteral("用户名:")));
-        QVERIFY(labels.contains(QStringLiteral("密　码:")));
+        QCOMPARE(Find<QLabel>(d.get(), "userNameLabel")->text(), QStringLiteral("用户名:"));
+        QCOMPARE(Find<QLabel>(d.get(), "passwordLabel")->text(), QStringLiteral("密　码:"));
         // Registration comes later; the button is not there.
         for (QPushButton* b : d->findChildren<QPushButton*>()) QVERIFY(b->text() != QStringLiteral("注册会员"));
         d->show();
@@ -168,6 +166,25 @@ private slots:
         QVERIFY(messages_.isEmpty());
         QCOMPARE(selectCalls_, 0);
         QVERIFY(d->isVisible());
+    }
+
+    // Back after a failed login: entries kept, no second countdown, so a
+    // wrong remembered password cannot loop by itself.
+    void retryKeepsEntriesWithoutANewCountdown() {
+        settings_->Write("UserInfo", "autologintarvocom", "1");
+        auto d = Make();
+        d->show();
+        Find<QLineEdit>(d.get(), "userNameEdit")->setText(QStringLiteral("demo"));
+        Find<QLineEdit>(d.get(), "passwordEdit")->setText(QStringLiteral("pw"));
+        Find<QPushButton>(d.get(), "loginButton")->click();
+        QTRY_COMPARE(d->result(), int(QDialog::Accepted));
+        d->PrepareForRetry();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Tarvo用户登录"));
+        QVERIFY(!d->CountdownTimer()->isActive());
+        QVERIFY(Find<QCheckBox>(d.get(), "autoLoginCheck")->isChecked());
+        QVERIFY(Find<QPushButton>(d.get(), "loginButton")->isEnabled());
+        QCOMPARE(Find<QLineEdit>(d.get(), "userNameEdit")->text(), QStringLiteral("demo"));
+        QVERIFY(!d->IsGuest());
     }
 
     void countdownDrivenByTheRealTimer() {
