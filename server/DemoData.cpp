@@ -111,10 +111,14 @@ const std::vector<DemoCity>& DemoCities() {
     return list;
 }
 
-Posting MakeDemoPosting(std::mt19937& rng, const Member* poster) {
+Posting MakeDemoPosting(std::mt19937& rng, const Member* poster, const char* towards) {
     const DemoCity* own = poster ? FindCity(poster->city) : nullptr;
-    if (!own) own = &Pick(rng, DemoCities());
-    const DemoCity* to = &Pick(rng, DemoCities());
+    const DemoCity* wanted = towards ? FindCity(towards) : nullptr;
+    if (!own) {
+        own = &Pick(rng, DemoCities());
+        while (wanted && own == wanted) own = &Pick(rng, DemoCities());
+    }
+    const DemoCity* to = wanted && wanted != own ? wanted : &Pick(rng, DemoCities());
     while (to == own) to = &Pick(rng, DemoCities());
 
     Posting p;
@@ -168,7 +172,7 @@ Posting MakeDemoPosting(std::mt19937& rng, const Member* poster) {
 
 void SeedDemoData(ServerStore& store) {
     static const DemoMemberSeed seeds[] = {
-        {kDemoUser, kDemoPassword, "王建国", "男", "济南通达物流有限公司", "济南", 0, true},
+        {kDemoUser, kDemoPassword, "王建国", "男", "济南通达物流有限公司", kDemoCity, 0, true},
         {"zhangwei", "zhang123", "张伟", "男", "上海远航货运代理", "上海", 1, true},
         {"lichezhu", "che12345", "李强", "男", "个体车主", "郑州", 2, true},
         {"guangzhou", "gz123456", "陈晓玲", "女", "广州恒运物流", "广州", 0, true},

@@ -50,7 +50,10 @@ void Simulator::Step() {
         auto rows = store_.Query("SELECT id FROM members WHERE approved=1 ORDER BY RANDOM() LIMIT 1");
         if (!rows.empty()) poster = store_.FindMember(rows.front().Int(0));
     }
-    Posting p = MakeDemoPosting(rng_, poster ? &*poster : nullptr);
+    // One posting in three heads for the demo member's city, so that the
+    // demo login's own arrival listing visibly rolls.
+    const bool towardsDemo = std::uniform_int_distribution<int>(1, 3)(rng_) == 1;
+    Posting p = MakeDemoPosting(rng_, poster ? &*poster : nullptr, towardsDemo ? kDemoCity : nullptr);
     store_.AddPosting(p);
 
     int roll = std::uniform_int_distribution<int>(1, 10)(rng_);

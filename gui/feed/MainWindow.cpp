@@ -268,11 +268,17 @@ void MainWindow::BuildUi() {
         countLabel_->setObjectName(QStringLiteral("lbl1025"));
         countLabel_->setFont(LabelFont());
         countLabel_->setStyleSheet(QStringLiteral("color: rgb(237,245,72);"));
+        // The place, the view and the count must stay readable in a narrow
+        // window; the hint is the one that gives way.
+        for (QLabel* l : {captionLabel_, viewCaptionLabel_, countLabel_})
+            l->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        hintLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         h->addWidget(captionLabel_);
         h->addSpacing(12);
         h->addWidget(viewCaptionLabel_);
-        h->addStretch(1);
-        h->addWidget(hintLabel_);
+        h->addSpacing(12);
+        hintLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(hintLabel_, 1);
         h->addSpacing(12);
         h->addWidget(countLabel_);
         h->addSpacing(12);
@@ -622,7 +628,9 @@ void MainWindow::OnLoginSucceeded(const UserProfile& profile, bool guest) {
     engine_->SetMemberId(profile_.memberId);
     engine_->SetHomeRegion(profile_.ownCity);
 
-    // 4. Shown maximised.
+    // 4. Shown maximised. Without a window manager (a bare X server) there is
+    // nobody to maximise it, so it is given the whole screen first.
+    if (QScreen* sc = screen()) resize(sc->availableGeometry().size());
     showMaximized();
 
     // 5. Title.
