@@ -24,6 +24,10 @@
 using namespace tarvo;
 using tarvo::testing::FakeLauncher;
 
+#ifndef TARVO_SERVER_EXE
+#define TARVO_SERVER_EXE ""
+#endif
+
 class AccountE2ETest : public QObject {
     Q_OBJECT
 private:
@@ -44,6 +48,7 @@ private:
 
 private slots:
     void initTestCase() {
+        if (QString(QStringLiteral(TARVO_SERVER_EXE)).isEmpty()) QSKIP("built without tarvo-server");
         QVERIFY(dir_.isValid());
         program_ = dir_.filePath(QStringLiteral("tarvo-next"));
         QFile p(program_);
