@@ -35,13 +35,16 @@ private:
     QProcess server_;
     std::string host_;
     QString program_;
+    // Outlives every worker a login or a dialog starts (the web-site notice,
+    // the advertisement), as the application's client does.
+    ServiceClient client_;
 
-    std::unique_ptr<AppObject> MakeApp(ServiceClient& client, const QString& home) {
+    std::unique_ptr<AppObject> MakeApp(const QString& home) {
         Deployment d = Deployment::Defaults();
         d.serviceHosts.assign(Deployment::kServiceHostCount, host_);
         d.dataHosts.assign(Deployment::kDataHostCount, host_);
         d.webSiteHost = d.homeSiteHost = d.updateHost = host_;
-        auto app = std::make_unique<AppObject>(client, d, home.toStdString() + "/", "tarvo");
+        auto app = std::make_unique<AppObject>(client_, d, home.toStdString() + "/", "tarvo");
         app->SetNetworkCheck([] { return true; });
         return app;
     }
@@ -71,6 +74,8 @@ private slots:
         host_ = "127.0.0.1:" + port.toStdString();
     }
 
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
+
     void cleanupTestCase() {
         NoticeBox::SetInterceptor({});
         QThreadPool::globalInstance()->waitForDone();
@@ -80,8 +85,7 @@ private slots:
 
     void statusWordsThenALogin() {
         QTemporaryDir home;
-        ServiceClient client;
-        auto app = MakeApp(client, home.path());
+        auto app = MakeApp(home.path());
         QStringList messages;
         NoticeBox::SetInterceptor([&](const QString& m) { messages << m; });
 
@@ -126,8 +130,7 @@ private slots:
 
     void automaticUpdateFetchesProgramAndUpdater() {
         QTemporaryDir home;
-        ServiceClient client;
-        auto app = MakeApp(client, home.path());
+        auto app = MakeApp(home.path());
         QVERIFY(app->SelectServiceHost());
         FakeLauncher launcher;
         QStringList titles;
@@ -148,8 +151,7 @@ private slots:
 
     void manualUpdateOfferedDownloadedAndRestarted() {
         QTemporaryDir home;
-        ServiceClient client;
-        auto app = MakeApp(client, home.path());
+        auto app = MakeApp(home.path());
         QVERIFY(app->SelectServiceHost());
         QStringList messages;
         NoticeBox::SetInterceptor([&](const QString& m) { messages << m; });
