@@ -9,17 +9,17 @@ namespace tarvo {
 
 namespace {
 
-struct FieldSpec {
+struct FieldRule {
     std::string UserProfile::*text;  // null for an integer member
     long UserProfile::*number;       // null for a text member
     int capacity;                    // bytes, terminator included
 };
 
-constexpr FieldSpec T(std::string UserProfile::*m, int cap) { return {m, nullptr, cap}; }
-constexpr FieldSpec N(long UserProfile::*m) { return {nullptr, m, 0}; }
+constexpr FieldRule T(std::string UserProfile::*m, int cap) { return {m, nullptr, cap}; }
+constexpr FieldRule N(long UserProfile::*m) { return {nullptr, m, 0}; }
 
 // Reply order of the member record.
-const FieldSpec kFields[UserProfile::kFieldCount] = {
+const FieldRule kFields[UserProfile::kFieldCount] = {
     N(&UserProfile::memberId),                 // 1
     T(&UserProfile::contactName, 20),          // 2
     T(&UserProfile::text3, 5),                 // 3
@@ -129,8 +129,8 @@ std::string UserProfile::OwnCityName(std::string_view city) {
 }
 
 void UserProfile::ApplyMemberRecord(std::string_view record) {
-    for (const FieldSpec& spec : kFields) {
-        if (spec.text) (this->*spec.text).clear();
+    for (const FieldRule& rule : kFields) {
+        if (rule.text) (this->*rule.text).clear();
     }
     rawFields.fill(std::string());
 
@@ -139,14 +139,14 @@ void UserProfile::ApplyMemberRecord(std::string_view record) {
         const std::string& value = fields[i];
         rawFields[i] = value;
         if (value.empty()) continue;
-        const FieldSpec& spec = kFields[i];
-        if (spec.number) {
+        const FieldRule& rule = kFields[i];
+        if (rule.number) {
             const long long v = ToInt(value);
-            this->*spec.number = static_cast<long>(v < LONG_MIN ? LONG_MIN : v > LONG_MAX ? LONG_MAX : v);
+            this->*rule.number = static_cast<long>(v < LONG_MIN ? LONG_MIN : v > LONG_MAX ? LONG_MAX : v);
         } else {
-            std::string text = CutToGbkBytes(value, static_cast<std::size_t>(spec.capacity - 1));
+            std::string text = CutToGbkBytes(value, static_cast<std::size_t>(rule.capacity - 1));
             if (static_cast<int>(i) + 1 == kOwnCityField) text = OwnCityName(text);
-            this->*spec.text = std::move(text);
+            this->*rule.text = std::move(text);
         }
     }
 }

@@ -34,6 +34,7 @@
 #include "core/prefs/SettingsKeys.h"
 #include "core/regions/RegionCatalogue.h"
 #include "gui/account/LoginFlow.h"
+#include "gui/account/UpdateDialog.h"
 #include "gui/feed/AboutDialog.h"
 #include "gui/widgets/FeedGridView.h"
 #include "gui/widgets/FeedTableModel.h"
@@ -461,6 +462,7 @@ void MainWindow::BuildMenus() {
     QMenu* system = bar->addMenu(QStringLiteral("系统(&S)"));
     system->setObjectName(QStringLiteral("menuSystem"));
     MakeAction(system, kCmdCancelAutoLogin, QStringLiteral("取消自动登录"), [this] { CancelAutoLogin(); });
+    MakeAction(system, kCmdManualUpdate, QStringLiteral("手工升级"), [this] { ManualUpdate(); });
     system->addSeparator();
     MakeAction(system, kCmdExit, QStringLiteral("退出程序"), [this] { ExitProgram(); });
 
@@ -1053,6 +1055,13 @@ void MainWindow::ShowWindowFromTray() {
     }
     raise();
     activateWindow();
+}
+
+void MainWindow::ManualUpdate() {
+    if (!loggedIn_) return;
+    // Ending for the updater goes through the ordinary exit path, so the
+    // sign-off notice is sent and the database closed first.
+    UpdateDialog::RunManual(app_, this, *launcher_, [this] { ExitProgram(); });
 }
 
 void MainWindow::ExitProgram() {

@@ -69,7 +69,7 @@ public:
         kCmdConsolidation = 32918,
         kCmdRolling = 7363, kCmdContacts = 7364, kCmdSound = 7365,
         kCmdSiteList = 7361, kCmdTopAdvert = 7359, kCmdWelcome = 7312,
-        kCmdCancelAutoLogin = 7356, kCmdAbout = 7370, kCmdExit = 32778,
+        kCmdCancelAutoLogin = 7356, kCmdManualUpdate = 7282, kCmdAbout = 7370, kCmdExit = 32778,
         kCmdTrayShow = 7371, kCmdTrayExit = 7375,
     };
 
@@ -119,6 +119,8 @@ public:
     void ToggleTopAdvert();
     void ShowWelcomePage();
     void CancelAutoLogin();
+    // "手工升级": after a login, ask the service for a newer version and install it.
+    void ManualUpdate();
     void ShowAbout();
     void ShowMessage(const QString& text);
 

@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include "core/account/UpdateCheck.h"
 #include <map>
 #include <memory>
 #include <mutex>
@@ -202,6 +204,7 @@ private slots:
     void advertisementMode_data();
     void advertisementMode();
     void cancelAutoLoginWritesSetting();
+    void manualUpdateOnlyAfterLogin();
 
     void doubleClickRemembersThePosting();
     void rightClickChoosesTheRowMenu_data();
@@ -795,6 +798,23 @@ void MainWindowTest::cancelAutoLoginWritesSetting() {
     window_ = MakeWindow();
     window_->CommandAction(MainWindow::kCmdCancelAutoLogin)->trigger();
     QCOMPARE(Setting(settings::kKeyAutoLogin), std::string("0"));
+}
+
+void MainWindowTest::manualUpdateOnlyAfterLogin() {
+    transport_->Reply("/vendra/client/UpdateVersion.asp?action=Hand",
+                      Base64EncodeText("Version#1.42.0.1#http://127.0.0.1:9001/vendra/software/tarvo#"));
+    window_ = MakeWindow();
+    QAction* update = window_->CommandAction(MainWindow::kCmdManualUpdate);
+    QVERIFY(update);
+    QCOMPARE(update->text(), QStringLiteral("手工升级"));
+    update->trigger();
+    QVERIFY(transport_->Matching("UpdateVersion.asp").empty());
+
+    Login();
+    messages_.clear();
+    update->trigger();
+    QCOMPARE(transport_->Matching("action=Hand").size(), size_t(1));
+    QCOMPARE(messages_, QStringList{QString::fromUtf8(UpdateCheck::kMsgUpToDate)});
 }
 
 void MainWindowTest::doubleClickRemembersThePosting() {
