@@ -1,6 +1,7 @@
 // The main window with its real service client, worker threads and
 // dispatcher against a tarvo-server process with demo data: the feed after a
-// login, a city chosen in the tree, the contacts toggle on delivered rows and
+// login, a posting of another member rolling in at the top, a city chosen in
+// the tree, the contacts toggle on delivered rows and
 // the exit path.
 #include <QFile>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include "core/account/LoginService.h"
 #include "core/app/AppObject.h"
 #include "core/common/Effects.h"
+#include "core/net/Codecs.h"
+#include "core/net/Endpoints.h"
 #include "core/net/ServiceClient.h"
 #include "core/store/LocalDatabase.h"
 #include "gui/feed/MainWindow.h"
@@ -127,6 +130,25 @@ void MainWindowE2ETest::feedFollowsLoginAndTree() {
         QVERIFY(CountIn(count->text()) > 0);
         QCOMPARE(window.Table().RowCount(), int(CountIn(count->text())));
         QCOMPARE(caption->text(), QStringLiteral("◆ 济南(0531)"));
+
+        // Another member publishes a load for 济南; the next new-page poll
+        // brings it in at the top and the count grows by one.
+        UserProfile other;
+        other.userName = "zhangwei";
+        other.password = "zhang123";
+        QVERIFY(login.Login(other).ok());
+        const long before = CountIn(count->text());
+        const std::string text = "上海到济南 有机械设备12吨 求9.6米高栏车 明天装货";
+        const std::string added = StatusReplyText(client.Get(
+            app.ServiceHost(),
+            FormatPath(endpoints::kAddInfo, UrlEncodeText("上海").c_str(), "0", "0", UrlEncodeText(text).c_str(),
+                       UrlEncodeText("021-55501234").c_str(), std::to_string(other.memberId).c_str(),
+                       UrlEncodeText(other.company).c_str(), UrlEncodeText("上海").c_str(), "", "",
+                       "zhangwei", 1, 1, "")));
+        QCOMPARE(added, std::string("AddOK"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Table().Cell(0, kColDisplay).find(text) != std::string::npos, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(CountIn(count->text()), before + 1, 5000);
+        QCOMPARE(window.Table().Cell(0, kColKindText), std::string("货源"));
 
         // A city of another province replaces the listing.
         auto* tree = window.findChild<QTreeWidget*>("tree1015");
