@@ -1,5 +1,6 @@
 #include "core/net/Codecs.h"
 
+#include <array>
 #include <climits>
 
 #include "core/net/TextCodec.h"
@@ -9,7 +10,7 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(unsigned char c) {
+constexpr int Base64Value(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -18,7 +19,7 @@ int Base64Value(unsigned char c) {
     return -1;
 }
 
-int HexValue(unsigned char c) {
+constexpr int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -131,20 +132,80 @@ std::string DecodeFeedReply(std::string_view reply) {
     // Foreign characters, "=" among them, are skipped rather than zeroed. A
     // short last group of two or three sextets still carries one or two bytes,
     // which is what its "=" padding would have said.
-    std::string values;
-    values.reserve(reply.size());
-    for (unsigned char c : reply) {
-        int v = Base64Value(c);
-        if (v >= 0) values.push_back(static_cast<char>(v));
+    //
+    // Replies run to a mebibyte and more, so this is done in two passes over
+    // one buffer: Base64 into it, then "@" to "%" and URL-decoding in place
+    // (the decoded text is never longer than what it is decoded from).
+    static constexpr auto kSextet = [] {
+        std::array<signed char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[c] = static_cast<signed char>(Base64Value(static_cast<unsigned char>(c)));
+        return t;
+    }();
+    static constexpr auto kHex = [] {
+        std::array<signed char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[c] = static_cast<signed char>(HexValue(static_cast<unsigned char>(c)));
+        return t;
+    }();
+
+    std::string out(reply.size() / 4 * 3 + 3, '\0');
+    char* o = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(reply.data());
+    const auto* const end = p + reply.size();
+    unsigned acc = 0;
+    int pending = 0;  // sextets in acc
+    while (p < end) {
+        // Whole groups of four alphabet characters, the usual case.
+        if (pending == 0 && end - p >= 4) {
+            const int a = kSextet[p[0]], b = kSextet[p[1]], c = kSextet[p[2]], d = kSextet[p[3]];
+            if ((a | b | c | d) >= 0) {
+                const unsigned v = (static_cast<unsigned>(a) << 18) | (static_cast<unsigned>(b) << 12) |
+                                   (static_cast<unsigned>(c) << 6) | static_cast<unsigned>(d);
+                *o++ = static_cast<char>((v >> 16) & 0xFF);
+                *o++ = static_cast<char>((v >> 8) & 0xFF);
+                *o++ = static_cast<char>(v & 0xFF);
+                p += 4;
+                continue;
+            }
+        }
+        const int v = kSextet[*p++];
+        if (v < 0) continue;
+        acc = (acc << 6) | static_cast<unsigned>(v);
+        if (++pending == 4) {
+            *o++ = static_cast<char>((acc >> 16) & 0xFF);
+            *o++ = static_cast<char>((acc >> 8) & 0xFF);
+            *o++ = static_cast<char>(acc & 0xFF);
+            acc = 0;
+            pending = 0;
+        }
     }
-    std::size_t rem = values.size() % 4;
-    std::size_t keep = values.size() / 4 * 3 + (rem <= 1 ? 0 : rem - 1);
-    values.append((4 - rem) % 4, '\0');
-    std::string decoded = DecodeSextets(values, 0);
-    decoded.resize(keep);
-    for (char& c : decoded)
+    if (pending >= 2) {
+        acc <<= 6 * (4 - pending);
+        *o++ = static_cast<char>((acc >> 16) & 0xFF);
+        if (pending == 3) *o++ = static_cast<char>((acc >> 8) & 0xFF);
+    }
+    const std::size_t size = static_cast<std::size_t>(o - out.data());
+
+    // "@" stands for "%"; then URL-decoding as UrlDecode does it. Hex digits
+    // are never "@" nor "%", so the group test can look at the raw bytes.
+    char* const buf = out.data();
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < size; ++r) {
+        char c = buf[r];
         if (c == '@') c = '%';
-    return UrlDecode(decoded);
+        if (c == '+') {
+            c = ' ';
+        } else if (c == '%' && r + 2 < size) {
+            const int hi = kHex[static_cast<unsigned char>(buf[r + 1])];
+            const int lo = kHex[static_cast<unsigned char>(buf[r + 2])];
+            if ((hi | lo) >= 0) {
+                c = static_cast<char>(hi * 16 + lo);
+                r += 2;
+            }
+        }
+        buf[w++] = c;
+    }
+    out.resize(w);
+    return out;
 }
 
 std::string UrlEncodeText(std::string_view utf8) { return UrlEncode(Utf8ToGbk(utf8)); }

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace tarvo {
 namespace {
@@ -57,12 +59,108 @@ std::string Convert(const char* to, const char* from, std::string_view in,
     return out;
 }
 
+
+// UTF-8 of every two-byte GB18030 sequence iconv accepts; length 0 for the
+// rest, which take the slow path.
+struct PairTable {
+    struct Entry {
+        char utf8[4];
+        unsigned char length;
+    };
+    std::vector<Entry> entries;  // (lead - 0x81) * 256 + trail
+    bool ok = false;             // iconv knows GB18030
+};
+
+const PairTable& Pairs() {
+    static const PairTable table = [] {
+        PairTable t;
+        t.entries.resize(126 * 256, PairTable::Entry{{}, 0});
+        Iconv cv("UTF-8", "GB18030");
+        if (!cv.ok()) return t;
+        t.ok = true;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                char buf[8];
+                char* src = in;
+                size_t srcLeft = 2;
+                char* dst = buf;
+                size_t dstLeft = sizeof buf;
+                const size_t r = iconv(cv.get(), &src, &srcLeft, &dst, &dstLeft);
+                iconv(cv.get(), nullptr, nullptr, nullptr, nullptr);
+                const size_t len = static_cast<size_t>(dst - buf);
+                if (r == static_cast<size_t>(-1) || srcLeft != 0 || len == 0 || len > 4) continue;
+                PairTable::Entry& e = t.entries[(lead - 0x81) * 256 + trail];
+                std::memcpy(e.utf8, buf, len);
+                e.length = static_cast<unsigned char>(len);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Converts the one character `in` starts with, as iconv reads it, and
+// returns how many bytes it took; a broken or cut-off sequence gives U+FFFD
+// and one byte. GB18030 characters are at most four bytes long.
+std::size_t SlowCharacter(std::string_view in, std::string& out) {
+    // Rare enough that a descriptor per thread, kept, beats one per call.
+    thread_local Iconv cv("UTF-8", "GB18030");
+    const std::size_t most = in.size() < 4 ? in.size() : 4;
+    for (std::size_t len = 1; len <= most; ++len) {
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = len;
+        char buf[16];
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t r = iconv(cv.get(), &src, &srcLeft, &dst, &dstLeft);
+        if (r != static_cast<size_t>(-1)) {
+            out.append(buf, static_cast<size_t>(dst - buf));
+            return len;
+        }
+        iconv(cv.get(), nullptr, nullptr, nullptr, nullptr);
+        if (errno != EINVAL) break;  // EILSEQ: not a character at all
+    }
+    out.append("\xEF\xBF\xBD");
+    return 1;
+}
+
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GB18030", "UTF-8", utf8, "?"); }
 
 std::string GbkToUtf8(std::string_view gbk) {
-    return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD");
+    // Replies are mostly ASCII and two-byte characters: those go through a
+    // table built once from iconv itself, so the result is iconv's. Anything
+    // else (four-byte GB18030 forms, broken bytes, a lead byte at the end) is
+    // handed to iconv one character at a time, as the general conversion does.
+    const PairTable& table = Pairs();
+    if (!table.ok) return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD");
+    std::string out;
+    out.reserve(gbk.size() + gbk.size() / 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t n = gbk.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            std::size_t j = i + 1;
+            while (j < n && p[j] < 0x80) ++j;
+            out.append(gbk.data() + i, j - i);
+            i = j;
+            continue;
+        }
+        if (i + 1 < n && c >= 0x81 && c <= 0xFE) {
+            const PairTable::Entry& e = table.entries[(c - 0x81) * 256 + p[i + 1]];
+            if (e.length > 0) {
+                out.append(e.utf8, e.length);
+                i += 2;
+                continue;
+            }
+        }
+        i += SlowCharacter(gbk.substr(i), out);
+    }
+    return out;
 }
 
 std::size_t GbkLength(std::string_view utf8) { return Utf8ToGbk(utf8).size(); }
