@@ -85,9 +85,7 @@ struct Chat {
             Status(res, "AddError");
             return;
         }
-        long long id = store.Insert("INSERT INTO chat_messages (from_id, to_id, content, sent, delivered) "
-                                    "VALUES (?, ?, ?, ?, ?)",
-                                    {from, to, text, ServerStore::NowText(), kWaiting});
+        long long id = store.AddChatMessage(from, to, text);
         Status(res, id > 0 ? "AddOK" : "Error");
     }
 

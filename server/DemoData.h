@@ -14,6 +14,10 @@ struct Posting;
 // The documented demo login.
 inline constexpr const char* kDemoUser = "demo";
 inline constexpr const char* kDemoPassword = "demo123";
+// Generated members "member001" ... log in with this shared password.
+inline constexpr const char* kDemoMemberPassword = "tarvo123";
+inline constexpr int kDemoMemberCount = 300;
+inline constexpr int kDemoPostingCount = 2000;
 // Where the demo login lives; the simulator sends some traffic its way.
 inline constexpr const char* kDemoCity = "济南";
 
@@ -32,9 +36,13 @@ const std::vector<DemoCity>& DemoCities();
 // left empty (now).
 Posting MakeDemoPosting(std::mt19937& rng, const Member* poster, const char* towards = nullptr);
 
-// Seeds members (the demo login among them), about two hundred postings
-// spread over the last two days, a few closed and deleted ones, a friend
-// and a favourite. Meant for an empty database.
+// A chat line another member might send the demo login.
+std::string DemoChatLine(std::mt19937& rng);
+
+// Seeds the documented logins and kDemoMemberCount generated members across
+// the demo cities, kDemoPostingCount postings spread over the last three
+// days (some closed, some deleted), a few friends and two favourites of the
+// demo login. Meant for an empty database.
 void SeedDemoData(ServerStore& store);
 
 }  // namespace tarvo

@@ -2,8 +2,15 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -204,12 +211,15 @@ std::string ServerUsage() {
            "                       port 0 picks a free port)\n"
            "  --db FILE            database file (default tarvo-server.db; :memory: allowed)\n"
            "  --demo               seed demo members and postings into an empty database\n"
-           "  --simulate           publish, close and delete postings now and then\n"
-           "  --simulate-interval MS  mean pause between simulated postings (default 4000)\n"
+           "  --simulate [SECONDS] publish, close and delete postings now and then and write\n"
+           "                       to the demo member; SECONDS is the mean pause (default 4)\n"
+           "  --simulate-interval MS  the same mean pause in milliseconds\n"
            "  --port-file FILE     write the bound port(s) to FILE, one per line\n"
            "  --adv-sign TEXT      reply of /client/getadvsign.php (default 1|1)\n"
            "  --page-size N        records of a first or further page (default 30)\n"
+           "  --threads N          worker threads per listen address (default 64)\n"
            "  --quiet              no start-up messages\n"
+           "  --version            print the server version and exit\n"
            "  --help               this text\n";
 #if defined(TARVO_HAVE_SOCIAL_ROUTES)
     usage += SocialUsage();
@@ -257,6 +267,9 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         if (arg == "--help" || arg == "-h") {
             help = true;
             return true;
+        } else if (arg == "--version") {
+            options.showVersion = true;
+            return true;
         } else if (arg == "--listen") {
             std::string text;
             if (!next(text)) return false;
@@ -278,6 +291,23 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             options.demo = true;
         } else if (arg == "--simulate") {
             options.simulate = true;
+            // An optional mean pause in seconds: "--simulate 4", "--simulate=0.5".
+            std::string seconds;
+            if (hasValue) {
+                seconds = value;
+            } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+                seconds = argv[++i];
+            }
+            if (!seconds.empty() || hasValue) {
+                char* end = nullptr;
+                double s = std::strtod(seconds.c_str(), &end);
+                if (seconds.empty() || end != seconds.c_str() + seconds.size() || !(s >= 0.1) ||
+                    s > 86400) {
+                    message = "--simulate: bad number of seconds " + seconds;
+                    return false;
+                }
+                options.simulateIntervalMs = static_cast<int>(s * 1000 + 0.5);
+            }
         } else if (arg == "--simulate-interval") {
             if (!number(options.simulateIntervalMs, 100)) return false;
         } else if (arg == "--port-file") {
@@ -286,6 +316,12 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             if (!next(options.advSign)) return false;
         } else if (arg == "--page-size") {
             if (!number(options.pageSize, 1)) return false;
+        } else if (arg == "--threads") {
+            if (!number(options.threads, 1)) return false;
+            if (options.threads > 1024) {
+                message = "--threads: at most 1024";
+                return false;
+            }
         } else if (arg == "--quiet") {
             options.quiet = true;
 #if defined(TARVO_HAVE_SOCIAL_ROUTES)
@@ -311,7 +347,49 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
 namespace {
 std::mutex gWaitMutex;
 std::condition_variable gWaitCv;
+
+// The HTTP library listens with a backlog of five, fixed inside the shared
+// library. Under a burst of new connections (many clients polling at once)
+// the kernel then drops SYNs and each dropped one costs the client a second.
+// Listening again on the same socket only changes the backlog, so find our
+// listening socket on `port` and widen it.
+void WidenListenBacklog(int port) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd < 0 || fd == dirfd(dir)) continue;
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 ||
+            !listening) {
+            continue;
+        }
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+            continue;
+        }
+        int bound = 0;
+        if (local.ss_family == AF_INET) {
+            bound = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+        } else if (local.ss_family == AF_INET6) {
+            bound = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+        }
+        if (bound == port) listen(static_cast<int>(fd), SOMAXCONN);
+    }
+    closedir(dir);
+}
 }  // namespace
+
+std::string ServerVersionText() {
+#if defined(TARVO_SERVER_VERSION)
+    return std::string("tarvo-server ") + TARVO_SERVER_VERSION;
+#else
+    return "tarvo-server";
+#endif
+}
 
 ServerApp::ServerApp(ServerOptions options) : options_(std::move(options)) {
     if (options_.listen.empty()) options_.listen.push_back("127.0.0.1:8080");
@@ -348,11 +426,10 @@ bool ServerApp::Start(std::string& error) {
         error = e.what();
         return false;
     }
-#if defined(TARVO_HAVE_DEMO_DATA)
-    if (options_.demo && store_->MemberCount() == 0) SeedDemoData(*store_);
-#endif
     BuildRoutes();
 
+    // Every address is bound before anything is written to the store, so a
+    // start that fails on a busy port leaves the database as it was.
     for (const std::string& address : options_.listen) {
         std::size_t colon = address.rfind(':');
         std::string host = address.substr(0, colon);
@@ -361,24 +438,48 @@ bool ServerApp::Start(std::string& error) {
             host = host.substr(1, host.size() - 2);
         }
         auto server = std::make_unique<httplib::Server>();
+        const int threads = std::max(1, options_.threads);
+        server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        // A client polls every few seconds on one connection; let it keep
+        // that connection instead of reconnecting every fifth request.
+        server->set_keep_alive_max_count(1000);
         routes_.Install(*server);
 #if defined(TARVO_HAVE_WEB_PAGES)
         RegisterWebPages(*server, *store_);
 #endif
         int bound = -1;
+        errno = 0;
         if (port == 0) {
             bound = server->bind_to_any_port(host);
         } else if (server->bind_to_port(host, port)) {
             bound = port;
         }
         if (bound <= 0) {
+            int code = errno;
             error = "cannot listen on " + address;
+            if (code == EADDRINUSE) {
+                error += ": address in use";
+            } else if (code == EACCES) {
+                error += ": permission denied";
+            } else if (code == EADDRNOTAVAIL) {
+                error += ": no such local address";
+            } else if (code != 0) {
+                error += std::string(": ") + std::strerror(code);
+            }
             Stop();
             return false;
         }
+        WidenListenBacklog(bound);
         ports_.push_back(bound);
-        httplib::Server* raw = server.get();
         servers_.push_back(std::move(server));
+    }
+
+#if defined(TARVO_HAVE_DEMO_DATA)
+    if (options_.demo && store_->MemberCount() == 0) SeedDemoData(*store_);
+#endif
+
+    for (auto& server : servers_) {
+        httplib::Server* raw = server.get();
         threads_.emplace_back([raw] { raw->listen_after_bind(); });
     }
     // A stop before the accept loop runs would be lost; wait for every loop.

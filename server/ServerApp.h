@@ -93,7 +93,12 @@ struct ServerOptions {
     std::string portFile;              // written with the bound port(s), one per line
     std::string advSign = "1|1";       // plain reply of "/client/getadvsign.php"
     int pageSize = 30;                 // records of a first or further page
+    // Worker threads of each listen address. A keep-alive connection holds
+    // its thread while it stays open, so this bounds the connections served
+    // at once; further ones wait until a thread is free.
+    int threads = 64;
     bool quiet = false;
+    bool showVersion = false;          // --version
     // Flags of the social module (registration review, update offer, ...),
     // kept as given and handed to that module when the routes are built.
     std::vector<std::pair<std::string, std::string>> socialFlags;
@@ -104,6 +109,8 @@ struct ServerOptions {
 bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::string& message,
                         bool& help);
 std::string ServerUsage();
+// "tarvo-server <version>".
+std::string ServerVersionText();
 
 // ---- The application ----------------------------------------------------------
 class ServerApp {

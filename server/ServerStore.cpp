@@ -296,12 +296,29 @@ ServerStore::ServerStore(const std::string& path) {
         throw StoreError("cannot open database " + path + ": " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
+    // Read the file before anything writes to it: a file that is not a
+    // database (or that cannot be read) is reported and left as it is.
+    char* probeError = nullptr;
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &probeError) !=
+        SQLITE_OK) {
+        std::string message = probeError ? probeError : sqlite3_errmsg(db_);
+        sqlite3_free(probeError);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("cannot open database " + path + ": " + message);
+    }
     if (path != ":memory:") {
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-    CreateSchema();
+    try {
+        CreateSchema();
+    } catch (const StoreError& e) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("cannot open database " + path + ": " + e.what());
+    }
 }
 
 ServerStore::~ServerStore() {
@@ -309,10 +326,14 @@ ServerStore::~ServerStore() {
 }
 
 void ServerStore::CreateSchema() {
+    // One transaction: a database whose tables do not fit ours gets no
+    // half of the schema added.
     char* error = nullptr;
-    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string script = std::string("BEGIN;") + kSchema + "COMMIT;";
+    if (sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw StoreError("cannot create the schema: " + message);
     }
 }
@@ -389,7 +410,7 @@ bool ServerStore::Transaction(const std::function<bool()>& work) {
 
 // --- members ----------------------------------------------------------------
 
-std::string ServerStore::HashPassword(const std::string& password) {
+std::string ServerStore::HashPasswordText(const std::string& password) {
     // Passwords are case-insensitive for the members, so the lower-cased
     // form is what is hashed and what is checked.
     std::string lowered = LowerAscii(password);
@@ -401,9 +422,25 @@ std::string ServerStore::HashPassword(const std::string& password) {
     return std::string(hash);
 }
 
+bool ServerStore::VerifyPasswordHash(const std::string& hash, const std::string& password) {
+    std::string lowered = LowerAscii(password);
+    return crypto_pwhash_str_verify(hash.c_str(), lowered.data(), lowered.size()) == 0;
+}
+
+std::string ServerStore::HashPassword(const std::string& password) {
+    return HashPasswordText(password);
+}
+
 long long ServerStore::AddMember(const Member& m, const std::string& password) {
     std::string hash = HashPassword(password);
     if (hash.empty()) return -1;
+    return AddMemberWithHash(m, hash);
+}
+
+long long ServerStore::AddMemberWithHash(const Member& m, const std::string& hash) {
+    // Only a hash in libsodium's own string form is stored; anything else
+    // would lock the member out for good.
+    if (hash.rfind("$argon2", 0) != 0) return -1;
     std::string registered = m.registered.empty() ? NowText() : m.registered;
     return Insert(
         "INSERT INTO members (user_name, password_hash, approved, contact_name, sex, company, "
@@ -442,9 +479,7 @@ bool ServerStore::SetPassword(long long memberId, const std::string& password) {
 bool ServerStore::CheckPassword(long long memberId, const std::string& password) {
     auto hash = Scalar("SELECT password_hash FROM members WHERE id=?", {memberId});
     if (!hash || !std::holds_alternative<std::string>(*hash)) return false;
-    const std::string& stored = std::get<std::string>(*hash);
-    std::string lowered = LowerAscii(password);
-    return crypto_pwhash_str_verify(stored.c_str(), lowered.data(), lowered.size()) == 0;
+    return VerifyPasswordHash(std::get<std::string>(*hash), password);
 }
 
 bool ServerStore::SetApproved(long long memberId, bool approved) {
@@ -662,6 +697,14 @@ std::vector<ServerStore::SeqEntry> ServerStore::DeletedSince(long long afterSeq,
 
 std::vector<ServerStore::SeqEntry> ServerStore::ClosedSince(long long afterSeq, long long count) {
     return SeqSince("closed_seq", afterSeq, count);
+}
+
+// --- chat ---------------------------------------------------------------------
+
+long long ServerStore::AddChatMessage(long long fromId, long long toId, const std::string& text) {
+    return Insert("INSERT INTO chat_messages (from_id, to_id, content, sent, delivered) "
+                  "VALUES (?, ?, ?, ?, 0)",
+                  {fromId, toId, text, NowText()});
 }
 
 // --- favourites -----------------------------------------------------------------

@@ -135,6 +135,15 @@ public:
     // Adds a member with the password hashed; returns the id, or -1 when the
     // user name is taken or the store fails.
     long long AddMember(const Member& member, const std::string& password);
+    // Adds a member whose password hash was made beforehand by
+    // HashPasswordText (many members sharing one password need only one slow
+    // hash). Returns -1 for a hash not in libsodium's string form.
+    long long AddMemberWithHash(const Member& member, const std::string& hash);
+    // A salted crypto_pwhash_str hash (interactive limits) of the password
+    // with ASCII letters lower-cased; "" on failure.
+    static std::string HashPasswordText(const std::string& password);
+    // True when the password (letter case ignored) matches the hash.
+    static bool VerifyPasswordHash(const std::string& hash, const std::string& password);
     std::optional<Member> FindMember(long long id);
     // User names compare without regard to letter case.
     std::optional<Member> FindMemberByName(const std::string& userName);
@@ -177,6 +186,11 @@ public:
     // The oldest `count` entries above `afterSeq`, newest first.
     std::vector<SeqEntry> DeletedSince(long long afterSeq, long long count);
     std::vector<SeqEntry> ClosedSince(long long afterSeq, long long count);
+
+    // --- chat -------------------------------------------------------------
+    // Queues a chat message for `toId` (waiting, not yet announced); returns
+    // its id or -1.
+    long long AddChatMessage(long long fromId, long long toId, const std::string& text);
 
     // --- favourites --------------------------------------------------------
     bool AddFavourite(long long memberId, long long postingId);

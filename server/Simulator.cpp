@@ -56,6 +56,18 @@ void Simulator::Step() {
     Posting p = MakeDemoPosting(rng_, poster ? &*poster : nullptr, towardsDemo ? kDemoCity : nullptr);
     store_.AddPosting(p);
 
+    // Now and then another member writes to the demo login, through the
+    // same queue a member's own message goes into, so its chat poll finds
+    // something.
+    if (std::uniform_int_distribution<int>(1, 4)(rng_) == 1) {
+        if (auto demo = store_.FindMemberByName(kDemoUser)) {
+            auto rows = store_.Query(
+                "SELECT id FROM members WHERE approved=1 AND id<>? ORDER BY RANDOM() LIMIT 1",
+                {demo->id});
+            if (!rows.empty()) store_.AddChatMessage(rows.front().Int(0), demo->id, DemoChatLine(rng_));
+        }
+    }
+
     int roll = std::uniform_int_distribution<int>(1, 10)(rng_);
     if (roll <= 2) {
         // A deal among the recent open postings is closed.

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the live feed rolling on a demo service: publishes a realistic
-// posting every few seconds and now and then closes or deletes one.
+// posting every few seconds, now and then closes or deletes one, and now and
+// then has another member write a chat message to the demo login.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -22,7 +23,7 @@ public:
     // Wakes the thread and waits for it; safe to call twice.
     void Stop();
     // One step of the simulation: a new posting, sometimes a close or a
-    // delete. Exposed for tests.
+    // delete, sometimes a chat message to the demo login. Exposed for tests.
     void Step();
 
 private:

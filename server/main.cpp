@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
         std::cout << tarvo::ServerUsage();
         return 0;
     }
+    if (options.showVersion) {
+        std::cout << tarvo::ServerVersionText() << "\n";
+        return 0;
+    }
 
     // Signals are taken by sigwait on this thread only, so every server
     // thread started below inherits the blocked mask.

@@ -27,27 +27,55 @@ TEST(ServerDemoTest, DemoServiceHasALoginPostingsAFriendAndFavourites) {
     ASSERT_EQ(record.rfind("LoginOK@@@@@", 0), 0u) << record;
     auto demo = server.Store().FindMemberByName(kDemoUser);
     ASSERT_TRUE(demo.has_value());
+    EXPECT_EQ(demo->city, kDemoCity);
     EXPECT_EQ(server.Status(FormatPath(endpoints::kLogin, "pending", "pending1")), "NotGoInSign");
+    // Generated members share one password; letter case is ignored as for
+    // everyone, and a wrong password is still refused.
+    EXPECT_EQ(server.Status(FormatPath(endpoints::kLogin, "member001", kDemoMemberPassword))
+                  .rfind("LoginOK@@@@@", 0),
+              0u);
+    EXPECT_EQ(server.Status(FormatPath(endpoints::kLogin, "MEMBER150", "TARVO123")).rfind("LoginOK", 0),
+              0u);
+    EXPECT_NE(server.Status(FormatPath(endpoints::kLogin, "member150", "tarvo124")).rfind("LoginOK", 0),
+              0u);
+    EXPECT_GE(server.Store().MemberCount(), 300);
+    // Members live across many cities, not all in one.
+    auto cities = server.Store().Scalar("SELECT COUNT(DISTINCT city) FROM members");
+    ASSERT_TRUE(cities.has_value());
+    EXPECT_GE(std::get<long long>(*cities), 20);
 
     TopPage all = ParseTopPage(server.Feed(
         FormatPath(endpoints::kTopDatasMode0, UrlEncodeText("全国信息").c_str(), 8)));
-    EXPECT_GE(all.total, 150);  // ordinary postings; consolidation ones are listed apart
-    EXPECT_EQ(static_cast<long>(all.records.size()), all.total);
-    int cargo = 0, vehicle = 0, closed = 0;
+    // Ordinary postings; consolidation ones are listed apart.
+    EXPECT_GE(all.total, 1600);
+    EXPECT_LE(all.total, 2000);
+    ASSERT_EQ(all.records.size(), 500u);  // the page size of this server
+    int cargo = 0, vehicle = 0, closed = 0, members = 0;
     for (const FeedRecord& r : all.records) {
         cargo += r.kind == "0";
         vehicle += r.kind == "1";
         closed += r.closed == "1";
+        members += r.poster != "0";
     }
-    EXPECT_GT(cargo, 50);
-    EXPECT_GT(vehicle, 30);
-    EXPECT_GT(closed, 5);
-    // Every demo record survives the client's strict reading.
-    auto strict = ParseFurtherPage(server.Feed(
-        FormatPath(endpoints::kCurDatasMode0, UrlEncodeText("全国信息").c_str(), 0L, 0L, 8)));
-    ASSERT_TRUE(strict.has_value());
-    EXPECT_EQ(strict->size(), all.records.size());
+    EXPECT_GT(cargo, 150);
+    EXPECT_GT(vehicle, 100);
+    EXPECT_GT(closed, 20);
+    EXPECT_GT(members, 80);
+    // Every demo record survives the client's strict reading, further pages
+    // included.
+    for (long start : {0L, 500L, 1000L, 1500L}) {
+        auto strict = ParseFurtherPage(server.Feed(FormatPath(
+            endpoints::kCurDatasMode0, UrlEncodeText("全国信息").c_str(), start, start, 8)));
+        ASSERT_TRUE(strict.has_value()) << start;
+        EXPECT_FALSE(strict->empty()) << start;
+    }
     EXPECT_GT(server.Store().MaxDeletedSeq(), 0);
+    EXPECT_GT(server.Store().MaxClosedSeq(), 100);
+
+    // The demo member's own city has traffic of its own.
+    TopPage jinan = ParseTopPage(server.Feed(
+        FormatPath(endpoints::kTopDatasMode0, UrlEncodeText("济南").c_str(), 8)));
+    EXPECT_GT(jinan.total, 20);
 
     TopPage consolidation = ParseTopPage(server.Feed(
         FormatPath(endpoints::kTopDatasMode4, UrlEncodeText("全国信息").c_str(), 8)));
@@ -58,7 +86,19 @@ TEST(ServerDemoTest, DemoServiceHasALoginPostingsAFriendAndFavourites) {
     EXPECT_EQ(favourites.total, 2);
     auto friends = server.Store().Scalar("SELECT COUNT(*) FROM friends WHERE member_id=?", {demo->id});
     ASSERT_TRUE(friends.has_value());
-    EXPECT_GE(std::get<long long>(*friends), 1);
+    EXPECT_GE(std::get<long long>(*friends), 3);
+}
+
+TEST(ServerDemoTest, SeedingIsDeterministic) {
+    ServerStore a(":memory:");
+    ServerStore b(":memory:");
+    SeedDemoData(a);
+    SeedDemoData(b);
+    const char* sql =
+        "SELECT group_concat(user_name || company || city || mobile, '|') FROM members";
+    EXPECT_EQ(a.Scalar(sql), b.Scalar(sql));
+    const char* postings = "SELECT group_concat(content || contact || closed || deleted, '|') FROM postings";
+    EXPECT_EQ(a.Scalar(postings), b.Scalar(postings));
 }
 
 TEST(ServerDemoTest, SimulatorPublishesAndSometimesClosesOrDeletes) {
@@ -76,6 +116,27 @@ TEST(ServerDemoTest, SimulatorPublishesAndSometimesClosesOrDeletes) {
     EXPECT_EQ(std::get<long long>(*max), 40);
     EXPECT_GT(store.MaxClosedSeq() + store.MaxDeletedSeq(), 0);
     EXPECT_GT(store.PostingCount(), 30);
+}
+
+TEST(ServerDemoTest, SimulatorWritesToTheDemoMemberWhoseChatPollFindsIt) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    long long demo = server.AddMember(kDemoUser, kDemoPassword);
+    long long other = server.AddMember("other", "other123");
+    ASSERT_GT(demo, 0);
+    ASSERT_GT(other, 0);
+    Simulator simulator(server.Store(), 1000, 11);
+    for (int i = 0; i < 40; ++i) simulator.Step();
+
+    // The incoming-chat poll names the sender once, and the sender's
+    // messages are then fetched once.
+    std::string senders = server.Status(FormatPath(endpoints::kAutoGetSendInfo, static_cast<int>(demo)));
+    ASSERT_EQ(senders.rfind("OK@@", 0), 0u) << senders;
+    EXPECT_NE(senders.find("||" + std::to_string(other) + "@@"), std::string::npos) << senders;
+    EXPECT_EQ(server.Status(FormatPath(endpoints::kAutoGetSendInfo, static_cast<int>(demo))), "OK@@");
+    std::string messages = server.Status(FormatPath(endpoints::kGetMsgInfo, std::to_string(other).c_str(), static_cast<int>(demo)));
+    EXPECT_NE(messages.find("||" + std::to_string(other) + "||"), std::string::npos) << messages;
+    EXPECT_EQ(server.Status(FormatPath(endpoints::kGetMsgInfo, std::to_string(other).c_str(), static_cast<int>(demo))), "OK@@");
 }
 
 TEST(ServerDemoTest, SimulatorThreadRollsAndStops) {
