@@ -1,5 +1,6 @@
 #include "core/feed/FeedParser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -36,6 +37,13 @@ std::vector<std::string_view> CutRecords(std::string_view text, std::size_t firs
     return records;
 }
 
+// Room for the records of a page, so that a long page is not moved record by
+// record as it grows. Real records are longer than 32 bytes; a page of empty
+// or tiny pieces, which mostly yield nothing, does not get room for each.
+std::size_t ReserveFor(const std::vector<std::string_view>& pieces, std::string_view text) {
+    return std::min(pieces.size(), text.size() / 32 + 1);
+}
+
 // A shifted record (one whose cut went wrong) shows itself by a marker
 // character in its id.
 bool IdUsable(const std::string& id) {
@@ -69,8 +77,10 @@ std::optional<std::vector<FeedRecord>> ParseStrictPage(std::string_view text, lo
                                                        const LocalNow& now) {
     std::size_t first = text.find(kRecordMark);
     if (first == std::string_view::npos) return std::nullopt;
+    const std::vector<std::string_view> pieces = CutRecords(text, first);
     std::vector<FeedRecord> out;
-    for (std::string_view piece : CutRecords(text, first)) {
+    out.reserve(ReserveFor(pieces, text));
+    for (std::string_view piece : pieces) {
         FeedRecord r = SplitRecord(piece);
         if (!ApplyStrict(r, now)) continue;
         if (ownMemberId != 0 && ToInt(r.poster) == ownMemberId) continue;
@@ -120,7 +130,9 @@ TopPage ParseTopPage(std::string_view text, LocalNow now) {
     long long total = ToInt(text.substr(lead, first - lead));
     if (total <= 0) return page;
     page.total = total > LONG_MAX ? LONG_MAX : static_cast<long>(total);
-    for (std::string_view piece : CutRecords(text, first)) {
+    const std::vector<std::string_view> pieces = CutRecords(text, first);
+    page.records.reserve(ReserveFor(pieces, text));
+    for (std::string_view piece : pieces) {
         FeedRecord r = SplitRecord(piece);
         if (ApplyLenient(r, now)) page.records.push_back(std::move(r));
     }

@@ -136,30 +136,37 @@ std::string GbkToUtf8(std::string_view gbk) {
     // handed to iconv one character at a time, as the general conversion does.
     const PairTable& table = Pairs();
     if (!table.ok) return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD");
-    std::string out;
-    out.reserve(gbk.size() + gbk.size() / 2);
+    // Written through a pointer into a buffer kept at least kSlack bytes
+    // ahead of the next character: no character gives more than four bytes.
+    constexpr std::size_t kSlack = 16;
     const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t n = gbk.size();
+    std::string out(n + n / 2 + kSlack, '\0');
+    std::size_t w = 0;
     std::size_t i = 0;
     while (i < n) {
+        if (out.size() - w < kSlack) out.resize(out.size() * 2);
         const unsigned char c = p[i];
         if (c < 0x80) {
-            std::size_t j = i + 1;
-            while (j < n && p[j] < 0x80) ++j;
-            out.append(gbk.data() + i, j - i);
-            i = j;
+            out[w++] = static_cast<char>(c);
+            ++i;
             continue;
         }
         if (i + 1 < n && c >= 0x81 && c <= 0xFE) {
             const PairTable::Entry& e = table.entries[(c - 0x81) * 256 + p[i + 1]];
             if (e.length > 0) {
-                out.append(e.utf8, e.length);
+                std::memcpy(out.data() + w, e.utf8, 4);
+                w += e.length;
                 i += 2;
                 continue;
             }
         }
-        i += SlowCharacter(gbk.substr(i), out);
+        std::string one;
+        i += SlowCharacter(gbk.substr(i), one);
+        std::memcpy(out.data() + w, one.data(), one.size());
+        w += one.size();
     }
+    out.resize(w);
     return out;
 }
 
