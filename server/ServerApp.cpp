@@ -443,6 +443,17 @@ bool ServerApp::Start(std::string& error) {
         // A client polls every few seconds on one connection; let it keep
         // that connection instead of reconnecting every fifth request.
         server->set_keep_alive_max_count(1000);
+        // A request the HTTP layer refuses before routing (a request line
+        // over its limit, a malformed request) still gets a body the client
+        // can read: the status word "Error".
+        server->set_error_handler(httplib::Server::HandlerWithResponse(
+            [](const httplib::Request&, httplib::Response& res) {
+                if (res.status != 414 && res.status != 400) {
+                    return httplib::Server::HandlerResponse::Unhandled;
+                }
+                res.set_content(StatusReply("Error"), "text/html; charset=GBK");
+                return httplib::Server::HandlerResponse::Handled;
+            }));
         routes_.Install(*server);
 #if defined(TARVO_HAVE_WEB_PAGES)
         RegisterWebPages(*server, *store_);

@@ -30,6 +30,7 @@ public:
     bool Started() const { return started_; }
     const std::string& Host() const { return host_; }
     ServerStore& Store() { return app_->Store(); }
+    ServerApp& App() { return *app_; }
 
     std::string Get(const std::string& path) { return client_.Get(host_, path); }
     std::string Status(const std::string& path) { return StatusReplyText(Get(path)); }
