@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -126,6 +127,34 @@ TEST(ServiceClient, RequestCarriesCacheBusterAndExactHeaders) {
         EXPECT_EQ(s.headers.find("Accept")->second, "*/*");
         EXPECT_EQ(s.headers.find("Accept-Language")->second, "zh-cn");
         EXPECT_EQ(s.headers.find("User-Agent")->second, "MirelNewClient");
+    }
+}
+
+TEST(ServiceClient, EveryRequestReadsAFreshTick) {
+    LocalServer server;
+    ServiceClient client;
+    std::vector<std::pair<long, long>> windows;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const long before = ServiceClient::Tick();
+        ASSERT_EQ(client.Get(server.Host(), endpoints::kCheckWeb), "TestOK");
+        windows.emplace_back(before, ServiceClient::Tick());
+    }
+    const auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 3u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const long tick = std::stol(seen[i].target.substr(seen[i].target.find("tmp=") + 4));
+        // Read while the request was made (the count may wrap: compare as
+        // 32-bit differences), so no two requests 25 ms apart share one.
+        const auto since = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick) -
+                                                     static_cast<std::uint32_t>(windows[i].first));
+        const auto until = static_cast<std::int32_t>(static_cast<std::uint32_t>(windows[i].second) -
+                                                     static_cast<std::uint32_t>(tick));
+        EXPECT_GE(since, 0) << seen[i].target;
+        EXPECT_GE(until, 0) << seen[i].target;
+        if (i > 0) {
+            EXPECT_NE(seen[i].target, seen[i - 1].target);
+        }
     }
 }
 
