@@ -159,14 +159,23 @@ bool LocalDatabase::Open(const std::string& path) {
         sqlite3_close(db);
         return false;
     }
+    // Another program (a second copy of the client, a database tool) may
+    // hold the file for a moment; wait for it rather than fail at once.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Opening is lazy; reading the schema is what tells a database from any
     // other file.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
-        SQLITE_OK) {
+    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        // Still held after the wait. It is a database all the same, and
+        // saying otherwise would have the caller delete it with the member's
+        // history; use it as it is: every operation fails until it is free.
+        db_ = db;
+        return true;
+    }
+    if (rc != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, 2000);
     db_ = db;
     // Compaction is an optimisation: when it fails the file is used as it is.
     ExecLocked("VACUUM");

@@ -64,9 +64,15 @@ public:
     // it cannot be created.
     static bool EnsureFile(const std::string& path);
 
+    // How long an operation waits for a lock another connection holds
+    // before it fails.
+    static constexpr int kBusyTimeoutMs = 2000;
+
     // Compacts the file, then opens it. False when the file is missing or is
     // not a database (the caller then tells the user and removes the file).
-    // An existing database that lacks the tables gets them.
+    // An existing database that lacks the tables gets them. A database that
+    // another connection keeps locked past kBusyTimeoutMs opens as it is,
+    // uncompacted; operations fail until the lock is gone.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const;
