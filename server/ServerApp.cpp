@@ -217,7 +217,7 @@ std::string ServerUsage() {
            "  --port-file FILE     write the bound port(s) to FILE, one per line\n"
            "  --adv-sign TEXT      reply of /client/getadvsign.php (default 1|1)\n"
            "  --page-size N        records of a first or further page (default 30)\n"
-           "  --threads N          worker threads per listen address (default 64)\n"
+           "  --threads N          worker threads, shared by every listen address (default 128)\n"
            "  --quiet              no start-up messages\n"
            "  --version            print the server version and exit\n"
            "  --help               this text\n";
@@ -383,6 +383,19 @@ void WidenListenBacklog(int port) {
 }
 }  // namespace
 
+// A server's task queue that hands its connections to the pool shared by
+// every listen address. A server shuts its queue down when it stops; the
+// shared pool is shut down once, by ServerApp::Stop, after every server.
+class SharedQueue : public httplib::TaskQueue {
+public:
+    explicit SharedQueue(httplib::ThreadPool& pool) : pool_(pool) {}
+    void enqueue(std::function<void()> fn) override { pool_.enqueue(std::move(fn)); }
+    void shutdown() override {}
+
+private:
+    httplib::ThreadPool& pool_;
+};
+
 std::string ServerVersionText() {
 #if defined(TARVO_SERVER_VERSION)
     return std::string("tarvo-server ") + TARVO_SERVER_VERSION;
@@ -428,6 +441,8 @@ bool ServerApp::Start(std::string& error) {
     }
     BuildRoutes();
 
+    pool_ = std::make_unique<httplib::ThreadPool>(static_cast<std::size_t>(std::max(1, options_.threads)));
+
     // Every address is bound before anything is written to the store, so a
     // start that fails on a busy port leaves the database as it was.
     for (const std::string& address : options_.listen) {
@@ -438,11 +453,15 @@ bool ServerApp::Start(std::string& error) {
             host = host.substr(1, host.size() - 2);
         }
         auto server = std::make_unique<httplib::Server>();
-        const int threads = std::max(1, options_.threads);
-        server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        // Every address serves from the one worker pool (see SharedQueue).
+        httplib::ThreadPool* pool = pool_.get();
+        server->new_task_queue = [pool] { return new SharedQueue(*pool); };
         // A client polls every few seconds on one connection; let it keep
         // that connection instead of reconnecting every fifth request.
         server->set_keep_alive_max_count(1000);
+        // Headers and body go out in separate writes; without this the body
+        // waits for the client's delayed acknowledgement (about 40 ms).
+        server->set_tcp_nodelay(true);
         // A request the HTTP layer refuses before routing (a request line
         // over its limit, a malformed request) still gets a body the client
         // can read: the status word "Error".
@@ -537,6 +556,9 @@ void ServerApp::Stop() {
         if (thread.joinable()) thread.join();
     }
     threads_.clear();
+    // The workers may still be finishing connections of the servers; they
+    // end before the servers go away.
+    if (pool_) pool_->shutdown();
     servers_.clear();
     {
         std::lock_guard lock(gWaitMutex);

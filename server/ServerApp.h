@@ -25,6 +25,7 @@
 
 namespace httplib {
 class Server;
+class ThreadPool;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -93,10 +94,10 @@ struct ServerOptions {
     std::string portFile;              // written with the bound port(s), one per line
     std::string advSign = "1|1";       // plain reply of "/client/getadvsign.php"
     int pageSize = 30;                 // records of a first or further page
-    // Worker threads of each listen address. A keep-alive connection holds
-    // its thread while it stays open, so this bounds the connections served
-    // at once; further ones wait until a thread is free.
-    int threads = 64;
+    // Worker threads, one pool for every listen address. A keep-alive
+    // connection holds its thread while it stays open, so this bounds the
+    // connections served at once; further ones wait until a thread is free.
+    int threads = 128;
     bool quiet = false;
     bool showVersion = false;          // --version
     // Flags of the social module (registration review, update offer, ...),
@@ -144,6 +145,7 @@ private:
     std::vector<std::unique_ptr<httplib::Server>> servers_;
     std::vector<std::thread> threads_;
     std::vector<int> ports_;
+    std::unique_ptr<httplib::ThreadPool> pool_;  // workers of every server; shut down in Stop
     std::unique_ptr<Simulator> simulator_;
     std::atomic<bool> stopped_{false};
 };

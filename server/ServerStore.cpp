@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 
 #include "core/net/Codecs.h"
 
@@ -206,16 +207,38 @@ Posting PostingFromRow(const SqlRow& r) {
     return p;
 }
 
-// Prepared statement that always finalises.
+// A prepared statement for one use. It comes from the store's cache of
+// statements when that holds one for the same text, and goes back there
+// (reset, bindings cleared) afterwards; the hot requests (feed polls, online
+// signs) thus skip SQL parsing and planning. A statement in use is out of
+// the cache, so nested use of the same text prepares a second one.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql) {
-        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-            SQLITE_OK) {
+    using Cache = std::unordered_map<std::string, sqlite3_stmt*>;
+    static constexpr std::size_t kCacheLimit = 256;
+
+    Statement(sqlite3* db, std::string_view sql, Cache& cache) : cache_(cache), sql_(sql) {
+        auto it = cache_.find(sql_);
+        if (it != cache_.end()) {
+            stmt_ = it->second;
+            cache_.erase(it);
+            return;
+        }
+        if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt_);
             stmt_ = nullptr;
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (!stmt_) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        // Statements built from many search terms are one-offs; the cache
+        // stays bounded.
+        if (cache_.size() < kCacheLimit && cache_.emplace(std::move(sql_), stmt_).second) return;
+        sqlite3_finalize(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -242,6 +265,8 @@ public:
     sqlite3_stmt* get() const { return stmt_; }
 
 private:
+    Cache& cache_;
+    std::string sql_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -288,7 +313,9 @@ long long SqlRow::Int(std::size_t i) const {
 
 ServerStore::ServerStore(const std::string& path) {
     if (sodium_init() < 0) throw StoreError("libsodium cannot be initialised");
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // Every use of the connection holds mutex_, so SQLite's own connection
+    // mutex would only be taken a second time.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -322,6 +349,8 @@ ServerStore::ServerStore(const std::string& path) {
 }
 
 ServerStore::~ServerStore() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
     sqlite3_close(db_);
 }
 
@@ -344,7 +373,7 @@ long long ServerStore::Exec(std::string_view sql, std::initializer_list<SqlValue
 
 long long ServerStore::Exec(std::string_view sql, const std::vector<SqlValue>& params) {
     std::lock_guard lock(mutex_);
-    Statement stmt(db_, sql);
+    Statement stmt(db_, sql, statements_);
     if (!stmt.Bind(params)) return -1;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -371,7 +400,7 @@ std::vector<SqlRow> ServerStore::Query(std::string_view sql,
 std::vector<SqlRow> ServerStore::Query(std::string_view sql, const std::vector<SqlValue>& params) {
     std::lock_guard lock(mutex_);
     std::vector<SqlRow> rows;
-    Statement stmt(db_, sql);
+    Statement stmt(db_, sql, statements_);
     if (!stmt.Bind(params)) return rows;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) rows.push_back(ReadRow(stmt.get()));

@@ -12,10 +12,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tarvo {
 
@@ -210,6 +212,8 @@ private:
 
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
+    // Prepared statements kept for reuse, by SQL text (see Statement).
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 }  // namespace tarvo
