@@ -21,6 +21,23 @@ std::string* FieldAt(FeedRecord& r, int i) {
     return fields[i];
 }
 
+// The fields of `record` into `r`, whose fields are all empty.
+void SplitInto(std::string_view record, FeedRecord& r) {
+    std::size_t pos = 0;
+    for (int i = 0; i < kFeedRecordFields - 1; ++i) {
+        std::size_t end = record.find(kFieldMark, pos);
+        if (end == std::string_view::npos) {
+            // Fewer separators than fields: this one runs to the end, the
+            // rest stay empty.
+            FieldAt(r, i)->assign(record.substr(pos));
+            return;
+        }
+        FieldAt(r, i)->assign(record.substr(pos, end - pos));
+        pos = end + kFieldMark.size();
+    }
+    r.time.assign(record.substr(pos));
+}
+
 // Records are the pieces between one "@@" and the next, starting at the
 // marker at `first`; a trailing piece without a closing "@@" is not a record.
 std::vector<std::string_view> CutRecords(std::string_view text, std::size_t first) {
@@ -80,11 +97,12 @@ std::optional<std::vector<FeedRecord>> ParseStrictPage(std::string_view text, lo
     const std::vector<std::string_view> pieces = CutRecords(text, first);
     std::vector<FeedRecord> out;
     out.reserve(ReserveFor(pieces, text));
+    // Each record is split in place at the end of the list and taken back
+    // when it does not pass.
     for (std::string_view piece : pieces) {
-        FeedRecord r = SplitRecord(piece);
-        if (!ApplyStrict(r, now)) continue;
-        if (ownMemberId != 0 && ToInt(r.poster) == ownMemberId) continue;
-        out.push_back(std::move(r));
+        FeedRecord& r = out.emplace_back();
+        SplitInto(piece, r);
+        if (!ApplyStrict(r, now) || (ownMemberId != 0 && ToInt(r.poster) == ownMemberId)) out.pop_back();
     }
     return out;
 }
@@ -106,19 +124,7 @@ bool IsConsolidation(const std::string& cls) { return cls == "拼箱" || cls == 
 
 FeedRecord SplitRecord(std::string_view record) {
     FeedRecord r;
-    std::size_t pos = 0;
-    for (int i = 0; i < kFeedRecordFields - 1; ++i) {
-        std::size_t end = record.find(kFieldMark, pos);
-        if (end == std::string_view::npos) {
-            // Fewer separators than fields: this one runs to the end, the
-            // rest stay empty.
-            *FieldAt(r, i) = std::string(record.substr(pos));
-            return r;
-        }
-        *FieldAt(r, i) = std::string(record.substr(pos, end - pos));
-        pos = end + kFieldMark.size();
-    }
-    r.time = std::string(record.substr(pos));
+    SplitInto(record, r);
     return r;
 }
 
@@ -133,8 +139,9 @@ TopPage ParseTopPage(std::string_view text, LocalNow now) {
     const std::vector<std::string_view> pieces = CutRecords(text, first);
     page.records.reserve(ReserveFor(pieces, text));
     for (std::string_view piece : pieces) {
-        FeedRecord r = SplitRecord(piece);
-        if (ApplyLenient(r, now)) page.records.push_back(std::move(r));
+        FeedRecord& r = page.records.emplace_back();
+        SplitInto(piece, r);
+        if (!ApplyLenient(r, now)) page.records.pop_back();
     }
     return page;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 
 #include "core/net/TextCodec.h"
 
@@ -141,6 +142,17 @@ std::string DecodeFeedReply(std::string_view reply) {
         for (int c = 0; c < 256; ++c) t[c] = static_cast<signed char>(Base64Value(static_cast<unsigned char>(c)));
         return t;
     }();
+    // The same, already shifted into place for each position of a group; a
+    // foreign character sets the top bit.
+    static constexpr auto kShifted = [] {
+        std::array<std::array<std::uint32_t, 256>, 4> t{};
+        for (int pos = 0; pos < 4; ++pos)
+            for (int c = 0; c < 256; ++c) {
+                const int v = Base64Value(static_cast<unsigned char>(c));
+                t[pos][c] = v < 0 ? 0x80000000u : static_cast<std::uint32_t>(v) << (18 - 6 * pos);
+            }
+        return t;
+    }();
     static constexpr auto kHex = [] {
         std::array<signed char, 256> t{};
         for (int c = 0; c < 256; ++c) t[c] = static_cast<signed char>(HexValue(static_cast<unsigned char>(c)));
@@ -156,10 +168,8 @@ std::string DecodeFeedReply(std::string_view reply) {
     while (p < end) {
         // Whole groups of four alphabet characters, the usual case.
         if (pending == 0 && end - p >= 4) {
-            const int a = kSextet[p[0]], b = kSextet[p[1]], c = kSextet[p[2]], d = kSextet[p[3]];
-            if ((a | b | c | d) >= 0) {
-                const unsigned v = (static_cast<unsigned>(a) << 18) | (static_cast<unsigned>(b) << 12) |
-                                   (static_cast<unsigned>(c) << 6) | static_cast<unsigned>(d);
+            const std::uint32_t v = kShifted[0][p[0]] | kShifted[1][p[1]] | kShifted[2][p[2]] | kShifted[3][p[3]];
+            if (!(v & 0x80000000u)) {
                 *o++ = static_cast<char>((v >> 16) & 0xFF);
                 *o++ = static_cast<char>((v >> 8) & 0xFF);
                 *o++ = static_cast<char>(v & 0xFF);

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -136,8 +137,10 @@ std::string GbkToUtf8(std::string_view gbk) {
     // handed to iconv one character at a time, as the general conversion does.
     const PairTable& table = Pairs();
     if (!table.ok) return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD");
-    // Written through a pointer into a buffer kept at least kSlack bytes
-    // ahead of the next character: no character gives more than four bytes.
+    // Written through a pointer, a block of input at a time: the buffer is
+    // first made large enough for the block's worst case (three bytes out
+    // per byte in, for U+FFFD), plus room for a character that runs past it.
+    constexpr std::size_t kBlock = 4096;
     constexpr std::size_t kSlack = 16;
     const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
     const std::size_t n = gbk.size();
@@ -145,26 +148,32 @@ std::string GbkToUtf8(std::string_view gbk) {
     std::size_t w = 0;
     std::size_t i = 0;
     while (i < n) {
-        if (out.size() - w < kSlack) out.resize(out.size() * 2);
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            out[w++] = static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if (i + 1 < n && c >= 0x81 && c <= 0xFE) {
-            const PairTable::Entry& e = table.entries[(c - 0x81) * 256 + p[i + 1]];
-            if (e.length > 0) {
-                std::memcpy(out.data() + w, e.utf8, 4);
-                w += e.length;
-                i += 2;
+        const std::size_t stop = n - i < kBlock ? n : i + kBlock;
+        const std::size_t need = w + 3 * (stop - i) + kSlack;
+        if (out.size() < need) out.resize(std::max(need, out.size() * 2));
+        char* o = out.data() + w;
+        while (i < stop) {
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                *o++ = static_cast<char>(c);
+                ++i;
                 continue;
             }
+            if (i + 1 < n && c >= 0x81 && c <= 0xFE) {
+                const PairTable::Entry& e = table.entries[(c - 0x81) * 256 + p[i + 1]];
+                if (e.length > 0) {
+                    std::memcpy(o, e.utf8, 4);
+                    o += e.length;
+                    i += 2;
+                    continue;
+                }
+            }
+            std::string one;
+            i += SlowCharacter(gbk.substr(i), one);
+            std::memcpy(o, one.data(), one.size());
+            o += one.size();
         }
-        std::string one;
-        i += SlowCharacter(gbk.substr(i), one);
-        std::memcpy(out.data() + w, one.data(), one.size());
-        w += one.size();
+        w = static_cast<std::size_t>(o - out.data());
     }
     out.resize(w);
     return out;
