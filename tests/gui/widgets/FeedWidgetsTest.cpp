@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -192,6 +194,87 @@ private slots:
         QCOMPARE(view.FirstVisibleRow(), 0);
         // Two lines of the feed font fit a row.
         QVERIFY(view.rowHeight(0) >= 2 * MarkerLineStep(view.Look().font));
+    }
+
+    // Drawn pixels, not the layout: a contact run ("Ψ" with no "§") keeps the
+    // contact colour through the wrap to the end of the cell, and no glyph
+    // after the plain content is drawn in the normal (black) colour.
+    void unclosedContactRunPaintsToCellEnd() {
+        FeedTable table;
+        table.SetRowCount(1);
+        FeedRow cells{};
+        cells[kColId] = "9";
+        cells[kColDisplay] = "济南 10吨Ψ张先生 13800000000 027-88888888 Zhang Wei Logistics "
+                             "Jinan depot 24h; call 13800000000 or 027-88888888 any time";
+        table.SetRow(0, cells);
+        FeedTableModel model(table);
+
+        FeedLook look;
+        look.background = QColor(255, 255, 255);
+        look.text = QColor(0, 0, 0);
+        look.font.setPixelSize(28);
+        // Hard-edged glyphs: every inked pixel is exactly the pen colour.
+        look.font.setStyleStrategy(QFont::NoAntialias);
+        FeedGridView view;
+        view.ApplyLook(look);
+        view.resize(900, 300);
+        view.setModel(&model);
+        view.SetTextColumnWidth(600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QRect cell = view.visualRect(model.index(0, kColDisplay)).adjusted(2, 2, -2, -2);
+        QVERIFY(cell.width() > 500);
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor contact(128, 0, 0);
+        auto neutralDark = [](QRgb p) {
+            const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
+            const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+            return hi < 160 && hi - lo < 40;  // black, or black blended into white
+        };
+        struct Ink {
+            int contact = 0, black = 0, other = 0;
+            QRgb darkest = qRgb(255, 255, 255);
+        };
+        auto scan = [&](const QRect& r) {
+            Ink ink;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (p == look.background.rgb()) continue;
+                    if (QColor(p) == contact) ++ink.contact;
+                    else if (neutralDark(p)) ++ink.black;
+                    else ++ink.other;
+                    if (qGray(p) < qGray(ink.darkest)) ink.darkest = p;
+                }
+            }
+            return ink;
+        };
+        const int third = cell.width() / 3;
+        const int half = cell.height() / 2;
+        // The plain content at the start of the first line is black.
+        const Ink content = scan(QRect(cell.left(), cell.top(), third / 2, half));
+        QVERIFY2(content.black > 20, qPrintable(QString::number(content.black)));
+        // Everything after the content: the rest of the first line and all
+        // of the second, and in particular the last third of each line.
+        const QRect later[] = {
+            QRect(cell.left() + third, cell.top(), cell.width() - third, half),
+            QRect(cell.left(), cell.top() + half, cell.width(), cell.height() - half),
+            QRect(cell.right() - third, cell.top(), third, half),
+            QRect(cell.right() - third, cell.top() + half, third, cell.height() - half),
+        };
+        for (const QRect& r : later) {
+            const Ink ink = scan(r);
+            const QString where = QStringLiteral("(%1,%2 %3x%4) contact %5 black %6 other %7 darkest %8")
+                                      .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                                      .arg(ink.contact).arg(ink.black).arg(ink.other)
+                                      .arg(QColor(ink.darkest).name());
+            QVERIFY2(ink.contact > 50, qPrintable(where));
+            QVERIFY2(ink.black == 0, qPrintable(where));
+            // The darkest ink has the contact colour's hue: red, no green or blue.
+            QVERIFY2(qRed(ink.darkest) - std::max(qGreen(ink.darkest), qBlue(ink.darkest)) > 80,
+                     qPrintable(where));
+        }
     }
 
     void pageDecoding() {
