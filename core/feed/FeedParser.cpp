@@ -15,10 +15,12 @@ constexpr std::string_view kRecordMark = "@@";
 constexpr std::string_view kFieldMark = "||";
 
 std::string* FieldAt(FeedRecord& r, int i) {
-    std::string* fields[kFeedRecordFields] = {
-        &r.id,     &r.code,   &r.kind,   &r.cls,    &r.content, &r.contact, &r.netPhone,
-        &r.qq,     &r.extra8, &r.extra9, &r.poster, &r.company, &r.closed,  &r.time};
-    return fields[i];
+    static constexpr std::string FeedRecord::*kFields[kFeedRecordFields] = {
+        &FeedRecord::id,      &FeedRecord::code,    &FeedRecord::kind,     &FeedRecord::cls,
+        &FeedRecord::content, &FeedRecord::contact, &FeedRecord::netPhone, &FeedRecord::qq,
+        &FeedRecord::extra8,  &FeedRecord::extra9,  &FeedRecord::poster,   &FeedRecord::company,
+        &FeedRecord::closed,  &FeedRecord::time};
+    return &(r.*kFields[i]);
 }
 
 // The fields of `record` into `r`, whose fields are all empty.
