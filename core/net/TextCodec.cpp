@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -155,8 +156,16 @@ std::string GbkToUtf8(std::string_view gbk) {
         while (i < stop) {
             const unsigned char c = p[i];
             if (c < 0x80) {
-                *o++ = static_cast<char>(c);
-                ++i;
+                // Numbers, separators and times come in runs of ASCII.
+                std::uint64_t word;
+                if (i + 8 <= stop && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    i += 8;
+                } else {
+                    *o++ = static_cast<char>(c);
+                    ++i;
+                }
                 continue;
             }
             if (i + 1 < n && c >= 0x81 && c <= 0xFE) {
