@@ -171,6 +171,7 @@ private slots:
     void titleFallsBackToTheProductName();
     void guestLoginHidesContactsAndWritesNoCredentials();
 
+    void treeHoldsCategoriesThenProvinces();
     void provinceClickChangesNoListing();
     void cityClickRequestsItsListing();
     void categoryItemsRequestTheirListing_data();
@@ -364,6 +365,28 @@ void MainWindowTest::guestLoginHidesContactsAndWritesNoCredentials() {
 
 // ---------------------------------------------------------------------------
 // Tree and view commands
+
+void MainWindowTest::treeHoldsCategoriesThenProvinces() {
+    window_ = MakeWindow();
+    auto* tree = window_->findChild<QTreeWidget*>("tree1015");
+    QVERIFY(tree);
+    const QStringList expected = QStringLiteral(
+        "我的信息 收藏的信息 最近查看 好友列表 北京 天津 上海 重庆 湖北 山东 江西 河北 江苏 广东 浙江 福建 湖南 "
+        "辽宁 吉林 云南 四川 安徽 黑龙江 陕西 海南 河南 山西 内蒙古 广西 贵州 宁夏 青海 新疆 西藏 甘肃")
+                                     .split(QLatin1Char(' '));
+    QStringList top;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) top << tree->topLevelItem(i)->text(0);
+    QCOMPARE(top, expected);
+    // Each province holds its cities from the catalogue, in catalogue order.
+    for (int i = 4; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* province = tree->topLevelItem(i);
+        const auto cities = RegionCatalogue::ChildrenOf(RegionTableId::CityShort, province->text(0).toStdString());
+        QVERIFY2(!cities.empty(), qPrintable(province->text(0)));
+        QCOMPARE(province->childCount(), int(cities.size()));
+        for (int c = 0; c < province->childCount(); ++c)
+            QCOMPARE(province->child(c)->text(0), QString::fromStdString(cities[c]));
+    }
+}
 
 void MainWindowTest::provinceClickChangesNoListing() {
     Login();
