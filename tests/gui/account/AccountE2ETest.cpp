@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +19,7 @@
 #include "gui/account/UpdateDialog.h"
 #include "gui/widgets/NoticeBox.h"
 #include "tests/core/account/AccountFakes.h"
+#include "tests/gui/ServerProcess.h"
 
 using namespace tarvo;
 using tarvo::testing::FakeLauncher;
@@ -32,7 +32,7 @@ class AccountE2ETest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
-    QProcess server_;
+    ServerProcess server_;
     std::string host_;
     QString program_;
     // Outlives every worker a login or a dialog starts (the web-site notice,
@@ -58,20 +58,9 @@ private slots:
         QVERIFY(p.open(QIODevice::WriteOnly));
         p.write(QByteArray(200000, 'x'));
         p.close();
-        const QString portFile = dir_.filePath(QStringLiteral("port"));
-        server_.setProgram(QStringLiteral(TARVO_SERVER_EXE));
-        server_.setArguments({"--listen", "127.0.0.1:0", "--db", ":memory:", "--demo", "--quiet", "--port-file",
-                              portFile, "--adv-sign", "0", "--client-version", "1.43.0.0", "--client-program",
-                              program_});
-        server_.setProcessChannelMode(QProcess::ForwardedChannels);
-        server_.start();
-        QVERIFY(server_.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile(portFile).size() > 0, 20000);
-        QFile f(portFile);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray port = f.readLine().trimmed();
-        QVERIFY(!port.isEmpty());
-        host_ = "127.0.0.1:" + port.toStdString();
+        host_ = server_.Start(dir_.path(), {"--adv-sign", "0", "--client-version", "1.43.0.0", "--client-program",
+                                            program_});
+        QVERIFY(!host_.empty());
     }
 
     void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
@@ -79,8 +68,7 @@ private slots:
     void cleanupTestCase() {
         NoticeBox::SetInterceptor({});
         QThreadPool::globalInstance()->waitForDone();
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) server_.kill();
+        server_.Stop();
     }
 
     void statusWordsThenALogin() {

@@ -5,12 +5,13 @@
 // the exit path.
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include "tests/gui/ServerProcess.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,31 +62,19 @@ private slots:
 
 private:
     QTemporaryDir dir_;
-    QProcess server_;
+    ServerProcess server_;
     std::string host_;
 };
 
 void MainWindowE2ETest::initTestCase() {
     QVERIFY(dir_.isValid());
-    const QString portFile = dir_.filePath(QStringLiteral("port"));
-    server_.setProgram(QStringLiteral(TARVO_SERVER_EXE));
-    server_.setArguments({"--listen", "127.0.0.1:0", "--db", ":memory:", "--demo", "--quiet", "--port-file",
-                          portFile, "--adv-sign", "1|0"});
-    server_.setProcessChannelMode(QProcess::ForwardedChannels);
-    server_.start();
-    QVERIFY(server_.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile(portFile).size() > 0, 20000);
-    QFile f(portFile);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray port = f.readLine().trimmed();
-    QVERIFY(!port.isEmpty());
-    host_ = "127.0.0.1:" + port.toStdString();
+    host_ = server_.Start(dir_.path(), {"--adv-sign", "1|0"});
+    QVERIFY(!host_.empty());
 }
 
 void MainWindowE2ETest::cleanupTestCase() {
     QThreadPool::globalInstance()->waitForDone();
-    server_.terminate();
-    if (!server_.waitForFinished(5000)) server_.kill();
+    server_.Stop();
 }
 
 void MainWindowE2ETest::feedFollowsLoginAndTree() {
