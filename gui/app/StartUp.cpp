@@ -24,6 +24,10 @@ namespace {
 StartUp::Hooks WithDefaults(StartUp::Hooks hooks) {
     if (!hooks.message) {
         hooks.message = [](const QString& caption, const QString& text) {
+            // Also said on the terminal: someone who started the program from
+            // a shell learns why nothing else appeared.
+            std::fprintf(stderr, "tarvo: %s\n", text.toLocal8Bit().constData());
+            std::fflush(stderr);
             QMessageBox::information(nullptr, caption, text);
         };
     }

@@ -2,11 +2,7 @@
 
 #include "core/net/ServiceClient.h"
 #include "gui/app/StartUp.h"
-
-#if __has_include("gui/feed/MainWindow.h")
 #include "gui/feed/MainWindow.h"
-#define TARVO_HAVE_MAIN_WINDOW 1
-#endif
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -24,13 +20,9 @@ int main(int argc, char** argv) {
     startUp.PrepareFiles(*app);
     startUp.InstallNetworkAbsentHook(*app);
 
-#ifdef TARVO_HAVE_MAIN_WINDOW
     // The window hides itself for the login dialog and shows itself
     // maximised after a successful login.
     tarvo::MainWindow window(*app);
     if (!window.Started()) return 0;
     return qapp.exec();
-#else
-    return 0;
-#endif
 }
