@@ -1,15 +1,23 @@
 #include "gui/widgets/QtDispatcher.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace tarvo {
 
 void QtDispatcher::Post(std::function<void()> work) {
-    // QPointer reads are racy across threads only while the object is being
-    // destroyed; invokeMethod with a context drops the call in that case.
-    QObject* target = context_.data();
-    if (!target) return;
-    QMetaObject::invokeMethod(target, std::move(work), Qt::QueuedConnection);
+    // The context is only looked at on the user-interface thread, where it
+    // cannot be in the middle of being destroyed; the worker merely copies the
+    // guard. The application object outlives every window.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QPointer<QObject> context = context_;
+    QMetaObject::invokeMethod(
+        app,
+        [context, work = std::move(work)] {
+            if (context) work();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tarvo
