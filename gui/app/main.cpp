@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QThreadPool>
 
 #include "core/net/ServiceClient.h"
 #include "gui/app/StartUp.h"
@@ -24,5 +25,11 @@ int main(int argc, char** argv) {
     // maximised after a successful login.
     tarvo::MainWindow window(*app);
     if (!window.Started()) return 0;
-    return qapp.exec();
+    const int code = qapp.exec();
+    // Web panes fetch on the shared pool through `client`: let a fetch still
+    // running finish (each is bounded by the client's time-outs) before the
+    // client goes away.
+    QThreadPool::globalInstance()->clear();
+    QThreadPool::globalInstance()->waitForDone();
+    return code;
 }
