@@ -110,7 +110,10 @@ void StartUp::InstallNetworkAbsentHook(AppObject& app) const {
         if (!qapp || QThread::currentThread() == qapp->thread()) {
             tell();
         } else {
-            QMetaObject::invokeMethod(qapp, tell, Qt::BlockingQueuedConnection);
+            // Not waited for: the user-interface thread may itself be waiting
+            // for this worker (a window shutting down), and the worker has
+            // nothing left to do once the network is gone.
+            QMetaObject::invokeMethod(qapp, tell, Qt::QueuedConnection);
         }
     });
 }
