@@ -33,6 +33,7 @@
 #include "core/prefs/SettingsKeys.h"
 #include "core/regions/RegionCatalogue.h"
 #include "gui/account/LoginFlow.h"
+#include "gui/app/Features.h"
 #include "gui/account/UpdateDialog.h"
 #include "gui/feed/AboutDialog.h"
 #include "gui/widgets/FeedGridView.h"
@@ -146,13 +147,16 @@ MainWindow::MainWindow(AppObject& app, Options options, QWidget* parent)
                                            *this, table_);
     BuildUi();
     OnInitDialog();
+    if (started_) InstallFeatures(*this);
 }
 
 MainWindow::~MainWindow() {
     // Workers hold references to the table and to this window: stop them
     // before anything they touch goes away.
     engine_->Shutdown();
+    for (auto& feature : features_) feature->Shutdown();
     if (ownTasks_) ownTasks_->Shutdown();
+    features_.clear();
     // The model and the panes refer to members (the table, the launcher)
     // that go away before Qt deletes this window's children.
     delete takeCentralWidget();
@@ -373,16 +377,68 @@ void MainWindow::BuildUi() {
     setWindowTitle(QStringLiteral("Tarvo"));
 }
 
+namespace {
+// Left to right, the places of the top bar's controls.
+constexpr int kTopBarOrder[] = {1001, 1002, 1148, 1149, 1093, 1010, 1022, 1003,
+                                1004, 1005, 1006, 1007, 1008, 1009, 1011};
+int TopBarRank(int id) {
+    for (int i = 0; i < static_cast<int>(std::size(kTopBarOrder)); ++i)
+        if (kTopBarOrder[i] == id) return i;
+    return static_cast<int>(std::size(kTopBarOrder));
+}
+}  // namespace
+
+void MainWindow::PlaceInTopBar(int id, QWidget* widget, int stretch) {
+    auto* h = static_cast<QHBoxLayout*>(topBar_->layout());
+    const int rank = TopBarRank(id);
+    std::size_t at = 0;
+    while (at < topBarItems_.size() && TopBarRank(topBarItems_[at].first) <= rank) ++at;
+    h->insertWidget(static_cast<int>(at), widget, stretch);
+    topBarItems_.insert(topBarItems_.begin() + static_cast<std::ptrdiff_t>(at), {id, widget});
+}
+
+QPushButton* MainWindow::AddTopBarButton(int id, const QString& text, const QString& tip,
+                                         std::function<void()> onClick) {
+    QPushButton* button = MakeButton(id, text, tip);
+    connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
+    PlaceInTopBar(id, button);
+    return button;
+}
+
+QWidget* MainWindow::TopBarWidget(int id) const {
+    for (const auto& [itemId, widget] : topBarItems_)
+        if (itemId == id) return widget;
+    return nullptr;
+}
+
+QMenu* MainWindow::FeatureMenu(MenuSlot slot) const {
+    auto it = featureMenus_.find(slot);
+    return it == featureMenus_.end() ? nullptr : it->second;
+}
+
+QAction* MainWindow::AddCommand(QMenu* menu, int id, const QString& text, std::function<void()> slot,
+                                QAction* before) {
+    QAction* action = MakeAction(menu, id, text, std::move(slot));
+    if (before) {
+        menu->removeAction(action);
+        menu->insertAction(before, action);
+    }
+    menu->menuAction()->setVisible(true);
+    return action;
+}
+
 void MainWindow::BuildTopBar(QWidget* host) {
+    topBar_ = host;
     auto* h = new QHBoxLayout(host);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(3);
+    h->addStretch(0);
 
     auto* quick = MakeButton(1001, QStringLiteral("快捷选择"));
     connect(quick, &QPushButton::clicked, this, [this, quick] {
         quickMenu_->popup(quick->mapToGlobal(QPoint(0, quick->height())));
     });
-    h->addWidget(quick);
+    PlaceInTopBar(1001, quick);
 
     provinceCombo_ = new QComboBox(host);
     provinceCombo_->setObjectName(QStringLiteral("combo1148"));
@@ -394,36 +450,35 @@ void MainWindow::BuildTopBar(QWidget* host) {
     provinceCombo_->setMinimumContentsLength(5);
     provinceCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(provinceCombo_, &QComboBox::activated, this, &MainWindow::OnProvinceChosen);
-    h->addWidget(provinceCombo_);
+    PlaceInTopBar(1148, provinceCombo_);
 
     cityCombo_ = new QComboBox(host);
     cityCombo_->setObjectName(QStringLiteral("combo1149"));
     cityCombo_->addItem(QString::fromUtf8(kCityPlaceholder));
     cityCombo_->setMinimumContentsLength(6);
     cityCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    h->addWidget(cityCombo_);
+    PlaceInTopBar(1149, cityCombo_);
 
     keywordEdit_ = new QLineEdit(host);
     keywordEdit_->setObjectName(QStringLiteral("edit1093"));
     keywordEdit_->setMinimumWidth(120);
-    h->addWidget(keywordEdit_, 1);
+    PlaceInTopBar(1093, keywordEdit_, 1);
 
     rollingButton_ = MakeButton(1003, QStringLiteral("停止"), QStringLiteral("切换是否下载并滚动信息"));
     connect(rollingButton_, &QPushButton::clicked, this, &MainWindow::ToggleRolling);
-    h->addWidget(rollingButton_);
+    PlaceInTopBar(1003, rollingButton_);
 
     contactsButton_ = MakeButton(1004, QStringLiteral("加密"), QStringLiteral("切换是否不显示电话及用户名"));
     connect(contactsButton_, &QPushButton::clicked, this, &MainWindow::ToggleContactsButton);
-    h->addWidget(contactsButton_);
+    PlaceInTopBar(1004, contactsButton_);
 
     siteButton_ = MakeButton(1009, QStringLiteral(">>"));
     connect(siteButton_, &QPushButton::clicked, this, &MainWindow::ToggleSitePanel);
-    h->addWidget(siteButton_);
+    PlaceInTopBar(1009, siteButton_);
 
     advertButton_ = MakeButton(1011, QStringLiteral("︾"));
     connect(advertButton_, &QPushButton::clicked, this, &MainWindow::ToggleTopAdvert);
-    h->addWidget(advertButton_);
-    h->addStretch(0);
+    PlaceInTopBar(1011, advertButton_);
 }
 
 void MainWindow::BuildTree() {
@@ -483,7 +538,26 @@ void MainWindow::BuildMenus() {
     MakeAction(view, kCmdTopAdvert, QStringLiteral("显示/隐藏顶部广告"), [this] { ToggleTopAdvert(); });
     MakeAction(view, kCmdWelcome, QStringLiteral("欢迎页面"), [this] { ShowWelcomePage(); });
 
+    // Feature menus, hidden until a feature puts a command into them.
+    featureMenus_[MenuSlot::System] = system;
+    featureMenus_[MenuSlot::View] = view;
+    const struct {
+        MenuSlot slot;
+        const char* title;
+        const char* name;
+    } featureMenus[] = {{MenuSlot::Publish, "发布(&P)", "menuPublish"},
+                        {MenuSlot::Search, "搜索(&F)", "menuSearch"},
+                        {MenuSlot::Tools, "常用工具(&T)", "menuTools"},
+                        {MenuSlot::Services, "增值服务(&M)", "menuServices"}};
+    for (const auto& m : featureMenus) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(m.title));
+        menu->setObjectName(QString::fromUtf8(m.name));
+        menu->menuAction()->setVisible(false);
+        featureMenus_[m.slot] = menu;
+    }
+
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    featureMenus_[MenuSlot::Help] = help;
     help->setObjectName(QStringLiteral("menuHelp"));
     MakeAction(help, kCmdAbout, QStringLiteral("版本信息"), [this] { ShowAbout(); });
 
@@ -992,8 +1066,11 @@ void MainWindow::OnRowDoubleClicked(int row, int col) {
     if (col == kColKindIcon || col == kColDisplay) {
         FillSelectedPosting(row);
         if (detailViewHook_ && table_.HasText(row)) detailViewHook_(row);
+    } else if (col == kColChatIcon || col == kColQqIcon || col == kColNetPhoneIcon) {
+        // Chat, QQ and net-phone columns belong to the social commands; they
+        // read the row itself and do not count as opening it.
+        if (contactColumnHook_ && table_.HasText(row)) contactColumnHook_(row, col);
     }
-    // Chat, QQ and net-phone columns belong to the social commands.
 }
 
 void MainWindow::OnRowContextMenu(int row, int col, const QPoint& globalPos) {

@@ -43,6 +43,17 @@ class FeedTableModel;
 class HtmlPane;
 class RegionCatalogue;
 
+// A feature's controller: installed into the window by InstallFeatures
+// (gui/app/Features.cpp), owned by the window, told to stop its workers
+// before the state they use goes away.
+class Feature {
+public:
+    virtual ~Feature() = default;
+    // Called once when the window is torn down, before anything is deleted:
+    // stop timers, let workers finish (never kill them), drop their results.
+    virtual void Shutdown() {}
+};
+
 class MainWindow : public QMainWindow, public FeedHost {
     Q_OBJECT
 public:
@@ -147,6 +158,37 @@ public:
     void SetDetailViewHook(std::function<void(int row)> hook) { detailViewHook_ = std::move(hook); }
     void SetRowMenuHook(std::function<void(int row, int menuId, const QPoint&)> hook) {
         rowMenuHook_ = std::move(hook);
+    }
+
+    // A row's chat, QQ or net-phone icon column double-clicked (kColChatIcon,
+    // kColQqIcon, kColNetPhoneIcon). These read the row itself; they do not
+    // count as opening it (SelectedPosting and recently viewed stay).
+    void SetContactColumnHook(std::function<void(int row, int col)> hook) {
+        contactColumnHook_ = std::move(hook);
+    }
+
+    // ---- Where features put their commands ---------------------------------
+    // The menu-bar menus, in their fixed order. A feature menu stays hidden
+    // until a command is added to it.
+    enum class MenuSlot { System, View, Publish, Search, Tools, Services, Help };
+    QMenu* FeatureMenu(MenuSlot slot) const;
+    QMenu* TrayMenu() const { return trayMenu_; }
+    // Adds a command (object name "act<id>", found by CommandAction(id)) to
+    // a menu; `before`, when given, is the action it is inserted ahead of.
+    QAction* AddCommand(QMenu* menu, int id, const QString& text, std::function<void()> slot,
+                        QAction* before = nullptr);
+    // Adds a button (object name "btn<id>") to the top bar at its fixed place
+    // among 1001, 1002, 1148, 1149, 1093, 1010, 1022, 1003, 1004, 1005, 1006,
+    // 1007, 1008, 1009, 1011.
+    QPushButton* AddTopBarButton(int id, const QString& text, const QString& tip,
+                                 std::function<void()> onClick);
+    QWidget* TopBarWidget(int id) const;
+    // The window owns installed features and shuts them down first.
+    template <class T>
+    T* AdoptFeature(std::unique_ptr<T> feature) {
+        T* raw = feature.get();
+        features_.push_back(std::move(feature));
+        return raw;
     }
 
     // ---- State other windows read -----------------------------------------
@@ -276,6 +318,13 @@ private:
     std::function<void()> friendsLoadHook_;
     std::function<void(int)> detailViewHook_;
     std::function<void(int, int, const QPoint&)> rowMenuHook_;
+    std::function<void(int, int)> contactColumnHook_;
+
+    QWidget* topBar_ = nullptr;
+    std::vector<std::pair<int, QWidget*>> topBarItems_;   // in layout order
+    std::map<MenuSlot, QMenu*> featureMenus_;
+    std::vector<std::unique_ptr<Feature>> features_;
+    void PlaceInTopBar(int id, QWidget* widget, int stretch = 0);
 };
 
 }  // namespace tarvo
