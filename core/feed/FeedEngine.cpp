@@ -439,6 +439,23 @@ bool FeedEngine::InsertOwnPosting(const FeedRecord& record) {
     return true;
 }
 
+int FeedEngine::RemoveRows(const std::function<bool(const FeedRow&)>& match) {
+    const int removed = table_.RemoveRowsIf(match);
+    if (removed == 0) return 0;
+    // The total only changes on this thread; a table that held more rows
+    // than the listing claimed never drives it below zero.
+    const long total = std::max(0L, total_.load() - removed);
+    total_.store(total);
+    host_.SetCount(total);
+    host_.Redraw();
+    return removed;
+}
+
+int FeedEngine::RemovePosting(const std::string& id) {
+    if (id.empty()) return 0;
+    return RemoveRows([&id](const FeedRow& row) { return row[kColId] == id; });
+}
+
 // ---- Deleted and closed synchronisation --------------------------------------------
 
 void FeedEngine::SynchroniseLists() {

@@ -147,6 +147,12 @@ public:
     // listing: inserted at the top like a new posting while rolling is on.
     // Returns whether it was inserted.
     bool InsertOwnPosting(const FeedRecord& record);
+    // Takes the filled rows `match` accepts out of the grid, lowers the
+    // total by one for each and shows the new count. Returns how many went.
+    // Own-posting echoes, favourites and deleted own postings all use it.
+    int RemoveRows(const std::function<bool(const FeedRow&)>& match);
+    // The rows of one posting, by its service id.
+    int RemovePosting(const std::string& id);
 
     // ---- Recently viewed and the selected posting (user-interface thread) ---
     // Removes an entry with the same id, then appends. Empty ids are ignored.

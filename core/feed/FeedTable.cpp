@@ -45,6 +45,29 @@ void FeedTable::RemoveAllRows() {
     NotifyReset();
 }
 
+void FeedTable::RemoveRow(int row) {
+    if (!InRange(row)) return;
+    rows_.erase(rows_.begin() + row);
+    if (observer_ != nullptr) observer_->OnRowsRemoved(row, 1);
+}
+
+int FeedTable::RemoveRowsIf(const std::function<bool(const FeedRow&)>& match) {
+    int removed = 0;
+    // From the bottom up, so the row numbers still to visit do not move.
+    for (int row = RowCount() - 1; row >= 0; --row) {
+        const FeedRow* r = rows_[static_cast<size_t>(row)].get();
+        if (r == nullptr || !match(*r)) continue;
+        RemoveRow(row);
+        ++removed;
+    }
+    return removed;
+}
+
+int FeedTable::RemoveRowsById(const std::string& id) {
+    if (id.empty()) return 0;
+    return RemoveRowsIf([&id](const FeedRow& row) { return row[kColId] == id; });
+}
+
 void FeedTable::FillRow(int row, const FeedRecord& record) {
     if (!InRange(row)) return;
     rows_[static_cast<size_t>(row)] =

@@ -10,6 +10,7 @@
 // Every mutation happens on the user-interface thread (workers go through the
 // Dispatcher), so the table needs no lock.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,12 @@ public:
     virtual void OnRowsInserted(int first, int count) = 0;
     // Cells of the rows first..last (inclusive) changed.
     virtual void OnRowsChanged(int first, int last) = 0;
+    // `count` rows starting at `first` were removed; the rows below moved up.
+    virtual void OnRowsRemoved(int first, int count) {
+        (void)first;
+        (void)count;
+        OnTableReset();
+    }
 };
 
 class FeedTable {
@@ -44,6 +51,17 @@ public:
     void SetRowCount(int n);
     void BlankAllCells();
     void RemoveAllRows();
+    // Takes one row out; the rows below move up, and those not delivered yet
+    // stay blank, so the table still lines up with the listing's row numbers
+    // once the listing has lost the posting too. Out of range is ignored.
+    void RemoveRow(int row);
+    // Removes every filled row `match` accepts (blank rows are never offered
+    // to it) and returns how many went. Whoever keeps the listing's total
+    // lowers it by that number.
+    int RemoveRowsIf(const std::function<bool(const FeedRow&)>& match);
+    // Every filled row whose service id (column 0) is `id`; an empty id
+    // removes nothing.
+    int RemoveRowsById(const std::string& id);
     // Writes the 19 columns of the record with the current contacts state and
     // deleted list. Out of range is ignored.
     void FillRow(int row, const FeedRecord& record);

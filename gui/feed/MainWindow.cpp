@@ -1016,9 +1016,10 @@ void MainWindow::ToggleTopAdvert() {
     }
 }
 
-void MainWindow::ShowWelcomePage() {
+void MainWindow::ShowWelcomePage(bool countVisit) {
     welcomeShown_ = true;
     stack_->setCurrentIndex(1);
+    if (!countVisit) return;
     const long count = static_cast<long>(ToInt(ReadSetting(settings::kKeyWelNum, settings::kDefaultWelNum)));
     WriteSetting(settings::kKeyWelNum, std::to_string(count + 1));
 }

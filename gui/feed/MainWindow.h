@@ -128,7 +128,9 @@ public:
     void ToggleSound();
     void ToggleSitePanel();
     void ToggleTopAdvert();
-    void ShowWelcomePage();
+    // Shows the welcome pane; `countVisit` adds one to the visit counter
+    // (the menu command does, a successful publication does not).
+    void ShowWelcomePage(bool countVisit = true);
     void CancelAutoLogin();
     // "手工升级": after a login, ask the service for a newer version and install it.
     void ManualUpdate();

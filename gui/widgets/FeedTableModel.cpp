@@ -62,6 +62,17 @@ void FeedTableModel::OnRowsInserted(int first, int count) {
     if (rows_ != table_.RowCount()) OnTableReset();  // never disagree with the table
 }
 
+void FeedTableModel::OnRowsRemoved(int first, int count) {
+    if (count <= 0 || first < 0 || first + count > rows_) {
+        OnTableReset();
+        return;
+    }
+    beginRemoveRows({}, first, first + count - 1);
+    rows_ -= count;
+    endRemoveRows();
+    if (rows_ != table_.RowCount()) OnTableReset();  // never disagree with the table
+}
+
 void FeedTableModel::OnRowsChanged(int first, int last) {
     if (rows_ == 0) return;
     first = std::clamp(first, 0, rows_ - 1);

@@ -32,6 +32,7 @@ public:
     void OnTableReset() override;
     void OnRowsInserted(int first, int count) override;
     void OnRowsChanged(int first, int last) override;
+    void OnRowsRemoved(int first, int count) override;
 
 private:
     FeedTable& table_;

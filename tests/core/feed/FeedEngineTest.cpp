@@ -690,5 +690,30 @@ TEST_F(FeedEngineTest, OwnPostingIsInsertedOnlyWhileRolling) {
     EXPECT_EQ(table.RowCount(), 2);
 }
 
+
+TEST_F(FeedEngineTest, RemovingAPostingLowersTheTotalAndTheCount) {
+    LoadListing(0, 40, {Rec("3"), Rec("2"), Rec("1")});
+    ASSERT_EQ(table.RowCount(), 40);
+    host.counts.clear();
+
+    EXPECT_EQ(Engine().RemovePosting("2"), 1);
+    EXPECT_EQ(Engine().Total(), 39);
+    EXPECT_EQ(table.RowCount(), 39);
+    EXPECT_EQ(host.counts, std::vector<long>{39});
+    EXPECT_EQ(table.Cell(1, kColId), "1");
+    EXPECT_EQ(table.RowAt(2), nullptr);
+
+    // Nothing removed, nothing shown.
+    EXPECT_EQ(Engine().RemovePosting("2"), 0);
+    EXPECT_EQ(Engine().RemoveRows([](const FeedRow&) { return false; }), 0);
+    EXPECT_EQ(host.counts.size(), 1u);
+
+    // Only delivered rows are offered; the blank ones stand for postings
+    // still on the service.
+    EXPECT_EQ(Engine().RemoveRows([](const FeedRow&) { return true; }), 2);
+    EXPECT_EQ(Engine().Total(), 37);
+    EXPECT_EQ(table.RowCount(), 37);
+}
+
 }  // namespace
 }  // namespace tarvo

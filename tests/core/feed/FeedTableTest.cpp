@@ -19,6 +19,9 @@ struct RecordingObserver : FeedTableObserver {
     void OnRowsChanged(int first, int last) override {
         calls.push_back("change " + std::to_string(first) + " " + std::to_string(last));
     }
+    void OnRowsRemoved(int first, int count) override {
+        calls.push_back("remove " + std::to_string(first) + " " + std::to_string(count));
+    }
 };
 
 FeedRecord Record(const std::string& id, const std::string& closed = "0") {
@@ -140,6 +143,53 @@ TEST(FeedTableTest, RebuildRowTextAppliesListsAndContactsState) {
     // The blank row stays blank and is not reported as changed.
     EXPECT_EQ(table.RowAt(3), nullptr);
     EXPECT_EQ(obs.calls, (std::vector<std::string>{"change 0 0", "change 1 1", "change 2 2"}));
+}
+
+
+TEST(FeedTableTest, RemovingRowsByIdKeepsBlankRowsInPlace) {
+    // A listing of 8 rows of which 0-2 and 5 are delivered; posting 11 also
+    // sits in row 5 (a copy brought in twice).
+    FeedTable table;
+    table.SetRowCount(8);
+    table.FillRow(0, Record("10"));
+    table.FillRow(1, Record("11"));
+    table.FillRow(2, Record("12"));
+    table.FillRow(5, Record("11"));
+    RecordingObserver obs;
+    table.SetObserver(&obs);
+
+    EXPECT_EQ(table.RemoveRowsById("11"), 2);
+    // Bottom-up, one notification per row, each with the row number it had
+    // when it went.
+    EXPECT_EQ(obs.calls, (std::vector<std::string>{"remove 5 1", "remove 1 1"}));
+    ASSERT_EQ(table.RowCount(), 6);
+    EXPECT_EQ(table.Cell(0, kColId), "10");
+    EXPECT_EQ(table.Cell(1, kColId), "12");
+    // Rows not delivered yet moved up with the others and are still blank,
+    // so a further page fills the right rows.
+    for (int row = 2; row < 6; ++row) EXPECT_EQ(table.RowAt(row), nullptr) << row;
+
+    EXPECT_EQ(table.RemoveRowsById(""), 0);
+    EXPECT_EQ(table.RemoveRowsById("99"), 0);
+    table.RemoveRow(-1);
+    table.RemoveRow(6);
+    EXPECT_EQ(table.RowCount(), 6);
+    EXPECT_EQ(obs.calls.size(), 2u);
+    table.SetObserver(nullptr);
+}
+
+TEST(FeedTableTest, RemoveRowsIfSeesOnlyFilledRows) {
+    FeedTable table;
+    table.SetRowCount(4);
+    table.FillRow(1, Record("5"));
+    int offered = 0;
+    EXPECT_EQ(table.RemoveRowsIf([&](const FeedRow& row) {
+                  ++offered;
+                  return row[kColContent] == "货物5";
+              }),
+              1);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(table.RowCount(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+#include "gui/publish/PublishController.h"
+
+#include <QMenu>
+#include <QPushButton>
+
+#include "core/app/AppObject.h"
+#include "core/feed/FeedEngine.h"
+#include "gui/publish/PhrasePublishDialog.h"
+#include "gui/publish/QuickPublishDialog.h"
+#include "gui/widgets/NoticeBox.h"
+
+namespace tarvo {
+
+PublishController::PublishController(MainWindow& window) : window_(window) {
+    AppObject& app = window_.App();
+    submission_ = std::make_unique<PublishSubmission>(PublishSubmission::Services{
+        app.GetTransport(), [&app] { return app.ServiceHost(); }, SystemClock::Instance(),
+        window_.GetDispatcher(), window_.Profile(), window_.Database(), resends_, &window_.Engine()});
+    // Messages appear over the composer that caused them.
+    submission_->SetMessageSink([this](const std::string& text) {
+        QWidget* over = open_ ? static_cast<QWidget*>(open_.data()) : &window_;
+        NoticeBox::Show(over, QString::fromStdString(text));
+    });
+    resends_.SetTimerControl([this] { window_.StartTimer(FeedEngine::kResendTimer, kResendTimerMs); },
+                             [this] { window_.StopTimer(FeedEngine::kResendTimer); });
+
+    window_.AddTopBarButton(kCmdPhraseButton, QStringLiteral("发布1"), {}, [this] { OpenPhraseComposer(); });
+    window_.AddTopBarButton(kCmdQuickButton, QStringLiteral("发布2"), {}, [this] { OpenQuickComposer(); });
+    QMenu* menu = window_.FeatureMenu(MainWindow::MenuSlot::Publish);
+    window_.AddCommand(menu, kCmdQuickMenu, QStringLiteral("发布信息一"), [this] { OpenQuickComposer(); });
+    window_.AddCommand(menu, kCmdPhraseMenu, QStringLiteral("发布信息二"), [this] { OpenPhraseComposer(); });
+}
+
+PublishController::~PublishController() { Shutdown(); }
+
+void PublishController::Shutdown() {
+    if (open_) {
+        delete open_.data();
+        open_ = nullptr;
+    }
+}
+
+ComposerContext PublishController::Context() {
+    ComposerContext ctx;
+    ctx.member = &window_.Profile();
+    ctx.settings = &window_.App().Settings();
+    ctx.resends = &resends_;
+    ctx.publish = [this](const PendingPosting& posting) { return submission_->PublishPosting(posting); };
+    ctx.published = [this] { window_.ShowWelcomePage(false); };
+    return ctx;
+}
+
+template <class Dialog>
+Dialog* PublishController::Open() {
+    if (!window_.LoggedIn()) return nullptr;
+    if (open_) {
+        open_->raise();
+        open_->activateWindow();
+        return qobject_cast<Dialog*>(open_.data());
+    }
+    auto* dialog = new Dialog(Context(), &window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    open_ = dialog;
+    dialog->show();
+    return dialog;
+}
+
+QuickPublishDialog* PublishController::OpenQuickComposer() { return Open<QuickPublishDialog>(); }
+PhrasePublishDialog* PublishController::OpenPhraseComposer() { return Open<PhrasePublishDialog>(); }
+
+}  // namespace tarvo
