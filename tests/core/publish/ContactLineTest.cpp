@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -107,7 +109,7 @@ TEST(ContactLineTest, Signature) {
 }
 
 TEST(ContactLineTest, TickStatesComeFromTheSettingsFileAndGoBackOnEveryClick) {
-    const std::string path = ::testing::TempDir() + "/contact_cfg.dat";
+    const std::string path = ::testing::TempDir() + "/contact_cfg_" + std::to_string(::getpid()) + ".dat";
     std::filesystem::remove(path);
     ProfileFile settings(path);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -51,8 +53,14 @@ PendingPosting Posting(const std::string& content = kText) {
 class PublishSubmissionTest : public ::testing::Test {
 protected:
     PublishSubmissionTest() : app(transport, TestDeployment(), ::testing::TempDir()) {
-        dbPath = ::testing::TempDir() + "/publish_history.db";
-        std::filesystem::remove(dbPath);
+        // ctest runs the cases of this program side by side, and opening a
+        // database compacts it through a temporary file beside it: one
+        // directory each.
+        dbDir = ::testing::TempDir() + "/publish_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                "_" + std::to_string(::getpid());
+        std::filesystem::remove_all(dbDir);
+        std::filesystem::create_directories(dbDir);
+        dbPath = LocalDatabase::PathIn(dbDir);
         LocalDatabase::EnsureFile(dbPath);
         EXPECT_TRUE(database.Open(dbPath));
         engine = std::make_unique<FeedEngine>(transport, app, clock, dispatcher, runner, host, table);
@@ -66,7 +74,7 @@ protected:
     ~PublishSubmissionTest() override {
         engine->Shutdown();
         database.Close();
-        std::filesystem::remove(dbPath);
+        std::filesystem::remove_all(dbDir);
     }
 
     // The service accepting a posting: AddOK, then the id and the normalised text.
@@ -96,6 +104,7 @@ protected:
     FeedTable table;
     AppObject app;
     UserProfile member = Member();
+    std::string dbDir;
     std::string dbPath;
     LocalDatabase database;
     ResendList resends;
@@ -302,6 +311,7 @@ TEST_F(PublishSubmissionTest, NoEchoWhileRollingIsStoppedOrForOtherListings) {
     ScriptAccepted("Error", "[济南0531] 三");
     EXPECT_TRUE(submission->PublishPosting(Posting("[济南0531] 三")));
     EXPECT_EQ(table.Cell(0, kColId), "3998");
+    ASSERT_FALSE(database.ReadHistory().empty());
     EXPECT_EQ(database.ReadHistory().front().infoId, "");
 
     // Echoed or not, the search pane hears of every accepted posting.
