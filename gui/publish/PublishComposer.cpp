@@ -70,7 +70,6 @@ void PublishComposer::Init() {
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label->objectName().startsWith(QLatin1String("lblNotice"))) label->setFont(noticeFont);
     }
-    if (QLabel* first = Control<QLabel>("lblNotice1")) first->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
     QFont editorFont = editor_->font();
     editorFont.setPointSizeF(12.5);
     editorFont.setBold(false);
