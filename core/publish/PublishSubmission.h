@@ -99,8 +99,9 @@ private:
     enum class Reply { Accepted, Duplicate, QuotaReached, Failed, Other };
     Reply Send(const PendingPosting& posting);
     std::string AddInfoPath(const PendingPosting& posting) const;
-    // The acceptance steps shared by both operations; returns the record the
-    // feed shows. `onUiThread`: echo at once, else through the dispatcher.
+    // The acceptance steps shared by both operations (id, normalised text,
+    // echo, history row); hands back the normalised text and the id for the
+    // resend entry. `onUiThread`: echo at once, else through the dispatcher.
     void Accept(const PendingPosting& posting, bool onUiThread, std::string* normalizedOut,
                 std::string* idOut);
     void Echo(const FeedRecord& record, const PendingPosting& posting);

@@ -27,7 +27,9 @@ struct RunResult {
 // Runs the server executable with `args` and a time limit, so a server that
 // wrongly starts serving cannot hang the test.
 RunResult RunServer(const std::string& args) {
-    std::string outFile = ::testing::TempDir() + "tarvo-server-startup-out.txt";
+    // ctest runs the cases of this program side by side: one output file per process.
+    std::string outFile =
+        ::testing::TempDir() + "tarvo-server-startup-out-" + std::to_string(::getpid()) + ".txt";
     std::string command = "timeout 20 " + std::string(TARVO_SERVER_EXE) + " " + args + " >" +
                           outFile + " 2>&1";
     int status = std::system(command.c_str());
