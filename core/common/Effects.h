@@ -41,6 +41,14 @@ public:
     virtual bool Run(const std::string& program, const std::string& argument) = 0;
 };
 
+// A desktop notification (the tray icon's message balloon): how the member
+// learns of something while the main window is hidden in the tray.
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void Notify(const std::string& title, const std::string& message) = 0;
+};
+
 class SystemClock : public Clock {
 public:
     std::int64_t NowMs() override;

@@ -1,13 +1,15 @@
 #include "gui/app/Features.h"
 
+#include <memory>
+
 #include "gui/feed/MainWindow.h"
+#include "gui/social/ChatController.h"
 
 namespace tarvo {
 
 void InstallFeatures(MainWindow& window) {
-    // One line per feature controller, e.g.
-    //   window.AdoptFeature(std::make_unique<PublishController>(window));
-    (void)window;
+    // One line per feature controller.
+    window.AdoptFeature(std::make_unique<ChatController>(window));
 }
 
 }  // namespace tarvo
