@@ -269,8 +269,10 @@ void ChatDialog::resizeEvent(QResizeEvent* event) {
 void ChatDialog::reject() { close(); }
 
 void ChatDialog::closeEvent(QCloseEvent* event) {
+    // Not QDialog's own handling: that would reject() again instead of
+    // letting the window close (and be deleted).
     Shutdown();
-    QDialog::closeEvent(event);
+    event->accept();
 }
 
 void ChatDialog::Shutdown() {
