@@ -10,16 +10,12 @@
 
 namespace tarvo {
 
-namespace {
-constexpr const char* kNetPhoneDownloadPage = "/download/netphone.htm";
-}
-
 std::string QqSiteName(const AppObject& app) { return app.InstanceName(); }
 
 NetPhone NetPhoneOf(const AppObject& app) {
     const Deployment& d = app.GetDeployment();
     std::string download = d.netPhoneDownload;
-    if (download.empty()) download = PageUrl(d.webSiteHost, kNetPhoneDownloadPage);
+    if (download.empty()) download = PageUrl(d.webSiteHost, endpoints::kNetPhoneDownload);
     return NetPhone(d.netPhoneProgram, download);
 }
 
