@@ -1,7 +1,7 @@
 #pragma once
 // The small interfaces through which core reaches the outside world. The real
 // ones live in core (ServiceClient, SystemClock) or gui (the Qt dispatcher,
-// sound, launcher); tests pass fakes that script replies, record requests and
+// sound, launcher, tray notifier); tests pass fakes that script replies, record requests and
 // advance time without sleeping.
 #include <cstdint>
 #include <functional>
