@@ -52,9 +52,7 @@ struct Chat {
             Status(res, "Error");
             return;
         }
-        store.Exec("INSERT INTO online_signs (member_id, last_seen, online) VALUES (?, ?, 1) "
-                   "ON CONFLICT(member_id) DO UPDATE SET last_seen=excluded.last_seen, online=1",
-                   {member, clock()});
+        store.SignOnline(member, clock());
         Status(res, "SetOK");
     }
 

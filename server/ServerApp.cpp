@@ -20,6 +20,7 @@
 
 #include "core/net/Codecs.h"
 #include "core/net/TextCodec.h"
+#include "server/RequestLog.h"
 #include "server/ServerStore.h"
 
 #if __has_include("server/AccountRoutes.h")
@@ -218,6 +219,8 @@ std::string ServerUsage() {
            "  --adv-sign TEXT      reply of /client/getadvsign.php (default 1|1)\n"
            "  --page-size N        records of a first or further page (default 30)\n"
            "  --threads N          worker threads, shared by every listen address (default 128)\n"
+           "  --request-log FILE   append one line per request to FILE: the time and the\n"
+           "                       request target as received\n"
            "  --quiet              no start-up messages\n"
            "  --version            print the server version and exit\n"
            "  --help               this text\n";
@@ -322,6 +325,8 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
                 message = "--threads: at most 1024";
                 return false;
             }
+        } else if (arg == "--request-log") {
+            if (!next(options.requestLog)) return false;
         } else if (arg == "--quiet") {
             options.quiet = true;
 #if defined(TARVO_HAVE_SOCIAL_ROUTES)
@@ -440,6 +445,10 @@ bool ServerApp::Start(std::string& error) {
         return false;
     }
     BuildRoutes();
+    if (!options_.requestLog.empty()) {
+        requestLog_ = std::make_unique<RequestLog>();
+        if (!requestLog_->Open(options_.requestLog, error)) return false;
+    }
 
     pool_ = std::make_unique<httplib::ThreadPool>(static_cast<std::size_t>(std::max(1, options_.threads)));
 
@@ -473,6 +482,14 @@ bool ServerApp::Start(std::string& error) {
                 res.set_content(StatusReply("Error"), "text/html; charset=GBK");
                 return httplib::Server::HandlerResponse::Handled;
             }));
+        // Every request, whatever answers it, is logged as it arrives.
+        if (requestLog_) {
+            RequestLog* log = requestLog_.get();
+            server->set_pre_routing_handler([log](const httplib::Request& req, httplib::Response&) {
+                log->Write(req.target);
+                return httplib::Server::HandlerResponse::Unhandled;
+            });
+        }
         routes_.Install(*server);
 #if defined(TARVO_HAVE_WEB_PAGES)
         RegisterWebPages(*server, *store_);

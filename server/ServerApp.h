@@ -32,6 +32,7 @@ struct Response;
 
 namespace tarvo {
 
+class RequestLog;
 class ServerStore;
 class Simulator;
 
@@ -100,6 +101,7 @@ struct ServerOptions {
     int threads = 128;
     bool quiet = false;
     bool showVersion = false;          // --version
+    std::string requestLog;            // --request-log FILE: one line per request
     // Flags of the social module (registration review, update offer, ...),
     // kept as given and handed to that module when the routes are built.
     std::vector<std::pair<std::string, std::string>> socialFlags;
@@ -147,6 +149,7 @@ private:
     std::vector<int> ports_;
     std::unique_ptr<httplib::ThreadPool> pool_;  // workers of every server; shut down in Stop
     std::unique_ptr<Simulator> simulator_;
+    std::unique_ptr<RequestLog> requestLog_;
     std::atomic<bool> stopped_{false};
 };
 

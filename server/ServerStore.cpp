@@ -736,6 +736,12 @@ long long ServerStore::AddChatMessage(long long fromId, long long toId, const st
                   {fromId, toId, text, NowText()});
 }
 
+void ServerStore::SignOnline(long long memberId, long long epochSeconds) {
+    Exec("INSERT INTO online_signs (member_id, last_seen, online) VALUES (?, ?, 1) "
+         "ON CONFLICT(member_id) DO UPDATE SET last_seen=excluded.last_seen, online=1",
+         {memberId, epochSeconds});
+}
+
 // --- favourites -----------------------------------------------------------------
 
 bool ServerStore::AddFavourite(long long memberId, long long postingId) {

@@ -193,6 +193,8 @@ public:
     // Queues a chat message for `toId` (waiting, not yet announced); returns
     // its id or -1.
     long long AddChatMessage(long long fromId, long long toId, const std::string& text);
+    // An online sign of the member at `epochSeconds` (seconds since the epoch).
+    void SignOnline(long long memberId, long long epochSeconds);
 
     // --- favourites --------------------------------------------------------
     bool AddFavourite(long long memberId, long long postingId);

@@ -1,6 +1,7 @@
 #include "server/Simulator.h"
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "server/DemoData.h"
@@ -64,9 +65,14 @@ void Simulator::Step() {
             auto rows = store_.Query(
                 "SELECT id FROM members WHERE approved=1 AND id<>? ORDER BY RANDOM() LIMIT 1",
                 {demo->id});
-            if (!rows.empty()) store_.AddChatMessage(rows.front().Int(0), demo->id, DemoChatLine(rng_));
+            if (!rows.empty()) {
+                const long long sender = rows.front().Int(0);
+                store_.AddChatMessage(sender, demo->id, DemoChatLine(rng_));
+                chatters_[sender] = std::chrono::steady_clock::now();
+            }
         }
     }
+    SignChattersOnline();
 
     int roll = std::uniform_int_distribution<int>(1, 10)(rng_);
     if (roll <= 2) {
@@ -80,6 +86,19 @@ void Simulator::Step() {
             "SELECT id FROM postings WHERE deleted=0 AND id > "
             "(SELECT COALESCE(MAX(id), 0) - 100 FROM postings) ORDER BY RANDOM() LIMIT 1");
         if (!rows.empty()) store_.DeletePosting(rows.front().Int(0));
+    }
+}
+
+void Simulator::SignChattersOnline() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = chatters_.begin(); it != chatters_.end();) {
+        if (now - it->second > kChatPresence) {
+            // He leaves; his sign ages out like anyone's.
+            it = chatters_.erase(it);
+            continue;
+        }
+        store_.SignOnline(it->first, static_cast<long long>(std::time(nullptr)));
+        ++it;
     }
 }
 

@@ -236,6 +236,20 @@ std::string HytsPage() {
     return HtmlPage("会员提示", body);
 }
 
+std::string NetPhoneDownloadPage() {
+    std::string body = SiteMenu() + "<h2>网络电话</h2>";
+    body += "<p>用网络电话可以直接拨打发布者的网络电话号码。</p>"
+            "<ol>"
+            "<li>向网络电话服务商索取 Linux 版安装程序并安装。</li>"
+            "<li>Tarvo 在 <b>/opt/headcall/bin/headcall</b> 找到网络电话程序；装在别处时，"
+            "在客户端目录的 deploy.ini 中写明 <b>NetPhoneProgram=程序路径</b>。</li>"
+            "<li>重新点击“网络电话”按钮即可拨号。</li>"
+            "</ol>"
+            "<p>如果您不会安装，请联系客服：" +
+            std::string(kHotline) + "。</p>";
+    return HtmlPage("网络电话下载", body);
+}
+
 std::string ServicePage() {
     std::string body = SiteMenu() + "<h2>服务项目</h2>";
     body += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"5\" width=\"100%\">"
@@ -852,6 +866,7 @@ void RegisterWebPages(httplib::Server& server, ServerStore& store) {
     server.Get(endpoints::kZhuanxian, [s](const Request&, Response& res) { HtmlReply(res, ZhuanxianPage(*s)); });
     server.Get(endpoints::kHyts, [](const Request&, Response& res) { HtmlReply(res, HytsPage()); });
     server.Get(endpoints::kService, [](const Request&, Response& res) { HtmlReply(res, ServicePage()); });
+    server.Get(endpoints::kNetPhoneDownload, [](const Request&, Response& res) { HtmlReply(res, NetPhoneDownloadPage()); });
     server.Get(endpoints::kAbout, [](const Request&, Response& res) { HtmlReply(res, AboutPage()); });
     server.Get(endpoints::kHelp, [](const Request&, Response& res) { HtmlReply(res, HelpPage()); });
     // Sign-in hand-over from the client to a portal page. Only pages of this

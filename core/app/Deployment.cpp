@@ -16,6 +16,7 @@ namespace {
 // Out of the box the client talks to a tarvo-server on this machine.
 constexpr const char* kDefaultHost = "127.0.0.1:18080";
 constexpr const char* kDefaultDomain = "tarvo.com";
+constexpr const char* kDefaultNetPhoneProgram = "/opt/headcall/bin/headcall";
 constexpr const char* kSection = "Deployment";
 constexpr const char* kDeployFileName = "deploy.ini";
 
@@ -64,6 +65,7 @@ Deployment Deployment::Defaults() {
     d.homeSiteHost = kDefaultHost;
     d.updateHost = kDefaultHost;
     d.domain = kDefaultDomain;
+    d.netPhoneProgram = kDefaultNetPhoneProgram;
     return d;
 }
 
@@ -82,6 +84,8 @@ bool Deployment::LoadFile(const std::string& path) {
     take("HomeSiteHost", homeSiteHost);
     take("UpdateHost", updateHost);
     take("Domain", domain);
+    take("NetPhoneProgram", netPhoneProgram);
+    take("NetPhoneDownload", netPhoneDownload);
     return true;
 }
 

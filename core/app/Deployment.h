@@ -12,6 +12,8 @@
 //   HomeSiteHost=...
 //   UpdateHost=...
 //   Domain=tarvo.com
+//   NetPhoneProgram=/opt/headcall/bin/headcall   the net-phone program
+//   NetPhoneDownload=http://...                  its installer page
 // A host may carry ":port".
 //
 // Found at `--deploy FILE`, else $TARVO_DEPLOY, else "<program dir>/deploy.ini".
@@ -36,6 +38,11 @@ struct Deployment {
     std::string homeSiteHost;
     std::string updateHost;
     std::string domain;
+    // The net-phone program ("installed" when it exists) and the page that
+    // offers it; an empty download address means the web site's
+    // "/download/netphone.htm".
+    std::string netPhoneProgram;
+    std::string netPhoneDownload;
 
     static Deployment Defaults();
 

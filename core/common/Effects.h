@@ -1,7 +1,7 @@
 #pragma once
 // The small interfaces through which core reaches the outside world. The real
 // ones live in core (ServiceClient, SystemClock) or gui (the Qt dispatcher,
-// sound, launcher); tests pass fakes that script replies, record requests and
+// sound, launcher, tray notifier); tests pass fakes that script replies, record requests and
 // advance time without sleeping.
 #include <cstdint>
 #include <functional>
@@ -39,6 +39,14 @@ public:
     virtual ~Launcher() = default;
     virtual bool OpenUrl(const std::string& address) = 0;
     virtual bool Run(const std::string& program, const std::string& argument) = 0;
+};
+
+// A desktop notification (the tray icon's message balloon): how the member
+// learns of something while the main window is hidden in the tray.
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void Notify(const std::string& title, const std::string& message) = 0;
 };
 
 class SystemClock : public Clock {

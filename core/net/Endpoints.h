@@ -195,6 +195,9 @@ inline constexpr const char* kSfzidCheck = "/client/sfzid.php?userid=%s";
 inline constexpr const char* kSfzHelp = "/client/sfz.php?userid=%s";
 // %s login name, %s posting text (enc), %s contact text (enc).
 inline constexpr const char* kSmsSend2 = "/client/smssend2.php?userid=%s&content=%s&mobile=%s";
+// Where the net-phone program is offered when it is not installed (unless
+// the deployment names another address).
+inline constexpr const char* kNetPhoneDownload = "/download/netphone.htm";
 
 // ---- Home-site host pages --------------------------------------------------
 // %s city (enc).

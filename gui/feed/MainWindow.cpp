@@ -44,6 +44,7 @@
 #include "gui/widgets/QtLauncher.h"
 #include "gui/widgets/Skins.h"
 #include "gui/widgets/SoundPlayer.h"
+#include "gui/widgets/TrayNotifier.h"
 
 namespace tarvo {
 namespace {
@@ -146,6 +147,12 @@ MainWindow::MainWindow(AppObject& app, Options options, QWidget* parent)
     engine_ = std::make_unique<FeedEngine>(app_.GetTransport(), app_, *clock_, *dispatcher_, *tasks_,
                                            *this, table_);
     BuildUi();
+    if (options_.notifier) {
+        notifier_ = options_.notifier;
+    } else {
+        ownNotifier_ = std::make_unique<TrayNotifier>(tray_);
+        notifier_ = ownNotifier_.get();
+    }
     OnInitDialog();
     if (started_) InstallFeatures(*this);
 }

@@ -67,6 +67,7 @@ public:
         Clock* clock = nullptr;
         Sound* sound = nullptr;
         Launcher* launcher = nullptr;
+        Notifier* notifier = nullptr;       // default: the tray icon's messages
         std::function<void(int)> quit;      // ends the program; default QCoreApplication::exit
     };
 
@@ -192,6 +193,14 @@ public:
         features_.push_back(std::move(feature));
         return raw;
     }
+    // The installed feature of type T, or null.
+    template <class T>
+    T* FindFeature() const {
+        for (const auto& feature : features_) {
+            if (auto* found = dynamic_cast<T*>(feature.get())) return found;
+        }
+        return nullptr;
+    }
 
     // ---- State other windows read -----------------------------------------
     AppObject& App() { return app_; }
@@ -206,6 +215,9 @@ public:
     TaskRunner& Tasks() { return *tasks_; }
     Dispatcher& GetDispatcher() { return *dispatcher_; }
     Launcher& GetLauncher() { return *launcher_; }
+    Sound& GetSound() { return *sound_; }
+    Clock& GetClock() { return *clock_; }
+    Notifier& GetNotifier() { return *notifier_; }
     bool Rolling() const { return rolling_; }
     bool ContactsShown() const;
     bool WelcomeShown() const { return welcomeShown_; }
@@ -260,11 +272,13 @@ private:
     std::unique_ptr<Dispatcher> ownDispatcher_;
     std::unique_ptr<Sound> ownSound_;
     std::unique_ptr<Launcher> ownLauncher_;
+    std::unique_ptr<Notifier> ownNotifier_;
     TaskRunner* tasks_ = nullptr;
     Dispatcher* dispatcher_ = nullptr;
     Clock* clock_ = nullptr;
     Sound* sound_ = nullptr;
     Launcher* launcher_ = nullptr;
+    Notifier* notifier_ = nullptr;
 
     FeedTable table_;
     std::unique_ptr<FeedEngine> engine_;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "core/feed/FeedParser.h"
 #include "server/DemoData.h"
@@ -137,6 +138,34 @@ TEST(ServerDemoTest, SimulatorWritesToTheDemoMemberWhoseChatPollFindsIt) {
     std::string messages = server.Status(FormatPath(endpoints::kGetMsgInfo, std::to_string(other).c_str(), static_cast<int>(demo)));
     EXPECT_NE(messages.find("||" + std::to_string(other) + "||"), std::string::npos) << messages;
     EXPECT_EQ(server.Status(FormatPath(endpoints::kGetMsgInfo, std::to_string(other).c_str(), static_cast<int>(demo))), "OK@@");
+}
+
+TEST(ServerDemoTest, SimulatedMembersWhoWriteAreOnlineSoTheDemoMemberCanAnswer) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    long long demo = server.AddMember(kDemoUser, kDemoPassword);
+    std::vector<long long> others;
+    for (int i = 0; i < 5; ++i) others.push_back(server.AddMember("other" + std::to_string(i), "other123"));
+    auto online = [&](long long id) {
+        return server.Status(FormatPath(endpoints::kGetOnLineSign, std::to_string(id).c_str()));
+    };
+    for (long long id : others) ASSERT_EQ(online(id), "0");
+
+    Simulator simulator(server.Store(), 1000, 11);
+    for (int i = 0; i < 40; ++i) simulator.Step();
+    std::string senders = server.Status(FormatPath(endpoints::kAutoGetSendInfo, static_cast<int>(demo)));
+    int writers = 0;
+    for (long long id : others) {
+        const bool wrote = senders.find("||" + std::to_string(id) + "@@") != std::string::npos;
+        writers += wrote;
+        EXPECT_EQ(online(id), wrote ? "1" : "0") << id;
+        if (!wrote) continue;
+        // The demo member's answer is accepted.
+        EXPECT_EQ(server.Status(FormatPath(endpoints::kSendMsgInfo, static_cast<int>(id), static_cast<int>(demo),
+                                           UrlEncodeText("在的").c_str())),
+                  "AddOK");
+    }
+    EXPECT_GT(writers, 0);
 }
 
 TEST(ServerDemoTest, SimulatorThreadRollsAndStops) {

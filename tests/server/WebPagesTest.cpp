@@ -67,6 +67,7 @@ TEST_F(WebPages, EveryPageTheClientOpensAnswersWithChineseText) {
         {endpoints::kHelp, "帮助中心"},
         {endpoints::kZhuanxian, "物流专线"},
         {endpoints::kHyts, "会员提示"},
+        {endpoints::kNetPhoneDownload, "NetPhoneProgram"},
         {endpoints::kService, "服务项目"},
         {endpoints::kAbout, "关于我们"},
         {FormatPath(endpoints::kShowMemberInfo, id.c_str()), "查看会员资料"},
