@@ -173,7 +173,9 @@ void StartUpTest::networkAbsentFromWorkerShowsMessageOnUiThread() {
     QTRY_COMPARE(done.load(), 2);
     a.join();
     b.join();
-    QCOMPARE(r.texts, QStringList{QStringLiteral("无法连接服务器,请检查网络连接!")});
+    // The message is posted to this thread, not shown from the workers: wait
+    // for the posted event to run.
+    QTRY_COMPARE(r.texts, QStringList{QStringLiteral("无法连接服务器,请检查网络连接!")});
     QCOMPARE(r.captions, QStringList{QStringLiteral("提示")});
     QCOMPARE(r.exits, QList<int>{0});
     QCOMPARE(r.messageThread, QThread::currentThreadId());
