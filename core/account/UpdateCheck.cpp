@@ -104,11 +104,22 @@ bool UpdateCheck::StartUpdater() {
     return launcher_.Run(config_.updaterFile, "");
 }
 
+std::string UpdateCheck::SystemUpdateMessage(const std::string& version) {
+    std::string text = kMsgSystemUpdate;
+    text.replace(text.find("%s"), 2, version);
+    return text;
+}
+
 UpdateCheck::Outcome UpdateCheck::RunAutomatic(UpdateHost& host) {
     bool ok = false;
     const VersionReply v = RequestVersion(true, &ok);
     if (!ok) return Outcome::NoReply;
+    serverVersion_ = v.version;
     if (!IsNewerVersion(v.version, config_.ownVersion)) return Outcome::UpToDate;
+    if (config_.packaged) {
+        if (v.version != config_.versionAlreadyNamed) host.ShowMessage(SystemUpdateMessage(v.version));
+        return Outcome::SystemUpdate;
+    }
 
     host.SetTitle(kTitleUpgrading);
     const std::string programUrl = v.programUrl;
@@ -131,9 +142,14 @@ UpdateCheck::Outcome UpdateCheck::RunManual(UpdateHost& host) {
     bool ok = false;
     const VersionReply v = RequestVersion(false, &ok);
     if (!ok) return Outcome::NoReply;
+    serverVersion_ = v.version;
     if (!IsNewerVersion(v.version, config_.ownVersion)) {
         host.ShowMessage(kMsgUpToDate);
         return Outcome::UpToDate;
+    }
+    if (config_.packaged) {
+        host.ShowMessage(SystemUpdateMessage(v.version));
+        return Outcome::SystemUpdate;
     }
     host.ShowMessage(kMsgNewVersion);
     const std::string programUrl = v.programUrl;

@@ -52,6 +52,10 @@ public:
     static constexpr const char* kMsgUpToDate = "您所使用的已经是最新版本，不需要更新！";
     static constexpr const char* kMsgNewVersion = "程序检测到新版本,点击＂确定＂进行升级";
     static constexpr const char* kMsgUpgraded = "升级成功,需要重新加载!";
+    // A packaged install: the package manager owns the program file, so the
+    // member is sent to the system's software updates instead. "%s" is the
+    // service's version.
+    static constexpr const char* kMsgSystemUpdate = "新版本 %s 已发布，请通过系统的软件更新进行升级。";
     static constexpr const char* kNewProgramExtension = ".CRS";
     static constexpr int kRestartPauseMs = 1000;
 
@@ -61,6 +65,7 @@ public:
         DownloadFailed,   // new program or updater not fetched; nothing left behind
         UpdaterNotStarted,
         Restarting,       // the updater runs and EndClient was called
+        SystemUpdate,     // packaged install: newer version named, nothing downloaded
     };
 
     struct Config {
@@ -69,6 +74,12 @@ public:
         std::string updateHost;      // host reserved for updates ("" = service host)
         std::string newProgramFile;  // program dir + base name + ".CRS"
         std::string updaterFile;     // program dir + "UpDate.exe"
+        // Installed by the package manager: never download or start the
+        // updater; name the new version instead.
+        bool packaged = false;
+        // The version the automatic check last named in a packaged install;
+        // it is named once, not at every login.
+        std::string versionAlreadyNamed;
     };
 
     // The optional downloader reports progress; without one the transport's
@@ -79,10 +90,16 @@ public:
     UpdateCheck(Transport& transport, Launcher& launcher, Config config, ProgressDownload download = nullptr);
 
     // Automatic path, inside the login sequence. Every failure is silent and
-    // lets the login go on.
+    // lets the login go on. Packaged: the message of a new version, once per
+    // version (see Config), and SystemUpdate.
     Outcome RunAutomatic(UpdateHost& host);
-    // Manual path ("手工升级"), after a login.
+    // Manual path ("手工升级"), after a login. Packaged: the message of a new
+    // version every time, and SystemUpdate.
     Outcome RunManual(UpdateHost& host);
+
+    // The service's version seen by the last Run (empty before one).
+    const std::string& ServerVersion() const { return serverVersion_; }
+    static std::string SystemUpdateMessage(const std::string& version);
 
     // The version reply for "Auto" or "Hand"; empty version on "Error" or
     // a failed request (`ok` false).
@@ -108,6 +125,7 @@ private:
     Launcher& launcher_;
     Config config_;
     ProgressDownload download_;
+    std::string serverVersion_;
 };
 
 }  // namespace tarvo

@@ -54,6 +54,10 @@ public:
     const std::string& InstanceName() const { return deployment_.domain; }
 
     const std::string& ProgramDir() const { return programDir_; }
+    // Installed by the package manager: the program file is not ours to
+    // replace, so the updater never runs (see UpdateCheck).
+    bool Packaged() const { return packaged_; }
+    void SetPackaged(bool packaged) { packaged_ = packaged; }
     const std::string& ExeBaseName() const { return exeBaseName_; }
     const std::string& SettingsPath() const { return settingsPath_; }
     const std::string& DatabasePath() const { return databasePath_; }
@@ -100,6 +104,7 @@ private:
     HostTable serviceTable_;
     HostTable dataTable_;
     std::string programDir_;
+    bool packaged_ = false;
     std::string exeBaseName_;
     std::string settingsPath_;
     std::string databasePath_;

@@ -1,7 +1,9 @@
 #include "core/app/Deployment.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -38,7 +40,44 @@ std::string WithSlash(std::string dir) {
     return dir;
 }
 
+// The options that take a value, in the order ResolveLaunch reads them.
+constexpr const char* kLaunchFlags[] = {"--home",          "--deploy",         "--service-hosts",
+                                        "--data-hosts",    "--web-site-host",  "--home-site-host",
+                                        "--update-host",   "--domain"};
+
+// The member's data directory: $XDG_DATA_HOME when it is an absolute path
+// (the rule of the base-directory convention), else ~/.local/share.
+std::string DataHome(const std::function<const char*(const char*)>& getenv) {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    std::string home;
+    if (const char* h = getenv("HOME"); h && *h) home = h;
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    }
+    if (home.empty()) home = "/tmp";
+    return WithSlash(home) + ".local/share";
+}
+
+// mkdir -p with `mode` for every directory it creates; existing ones are left
+// as they are. A failure shows later, when the settings or the database
+// cannot be written there.
+void MakeDirectories(const std::string& path, mode_t mode) {
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return;
+    }
+}
+
 }  // namespace
+
+bool IsLaunchFlag(const std::string& name) {
+    for (const char* flag : kLaunchFlags) {
+        if (name == flag) return true;
+    }
+    return false;
+}
 
 std::vector<std::string> FitHostList(const std::string& commaList, int count) {
     std::vector<std::string> given;
@@ -106,6 +145,13 @@ std::string ExecutablePath() {
 }
 
 LaunchOptions ResolveLaunch(int argc, char** argv, std::function<const char*(const char*)> getenv) {
+    LaunchEnvironment env;
+    env.getenv = std::move(getenv);
+    return ResolveLaunch(argc, argv, env);
+}
+
+LaunchOptions ResolveLaunch(int argc, char** argv, const LaunchEnvironment& environment) {
+    std::function<const char*(const char*)> getenv = environment.getenv;
     if (!getenv) getenv = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
 
     std::string home;
@@ -121,14 +167,14 @@ LaunchOptions ResolveLaunch(int argc, char** argv, std::function<const char*(con
     };
     bool dummy = false;
     const Flag flags[] = {
-        {"--home", &home, &dummy},
-        {"--deploy", &deploy, &dummy},
-        {"--service-hosts", &serviceHosts, &haveServiceHosts},
-        {"--data-hosts", &dataHosts, &haveDataHosts},
-        {"--web-site-host", &webSite, &haveWebSite},
-        {"--home-site-host", &homeSite, &haveHomeSite},
-        {"--update-host", &update, &haveUpdate},
-        {"--domain", &domain, &haveDomain},
+        {kLaunchFlags[0], &home, &dummy},
+        {kLaunchFlags[1], &deploy, &dummy},
+        {kLaunchFlags[2], &serviceHosts, &haveServiceHosts},
+        {kLaunchFlags[3], &dataHosts, &haveDataHosts},
+        {kLaunchFlags[4], &webSite, &haveWebSite},
+        {kLaunchFlags[5], &homeSite, &haveHomeSite},
+        {kLaunchFlags[6], &update, &haveUpdate},
+        {kLaunchFlags[7], &domain, &haveDomain},
     };
     for (int i = 1; i < argc && argv != nullptr; ++i) {
         if (argv[i] == nullptr) continue;
@@ -149,7 +195,7 @@ LaunchOptions ResolveLaunch(int argc, char** argv, std::function<const char*(con
     }
 
     LaunchOptions out;
-    out.exePath = ExecutablePath();
+    out.exePath = environment.exePath.empty() ? ExecutablePath() : environment.exePath;
     if (out.exePath.empty() && argc > 0 && argv && argv[0]) out.exePath = argv[0];
     {
         const auto slash = out.exePath.rfind('/');
@@ -159,24 +205,44 @@ LaunchOptions ResolveLaunch(int argc, char** argv, std::function<const char*(con
         out.exeBaseName = name.empty() ? "tarvo" : name;
     }
 
+    const auto slash = out.exePath.rfind('/');
+    const std::string exeDir = slash == std::string::npos ? "./" : out.exePath.substr(0, slash + 1);
+    const std::string marker =
+        environment.packageMarker.empty() ? exeDir + kPackageMarker : environment.packageMarker;
+    out.packaged = Readable(marker);
+
     if (home.empty()) {
         const char* env = getenv("TARVO_HOME");
         if (env && *env) home = env;
     }
-    if (home.empty()) {
-        const auto slash = out.exePath.rfind('/');
-        home = slash == std::string::npos ? "." : out.exePath.substr(0, slash + 1);
+    if (home.empty() && out.packaged) {
+        // Settings hold the remembered login: only the member may read them.
+        home = WithSlash(DataHome(getenv)) + "tarvo";
+        MakeDirectories(home, 0700);
     }
+    if (home.empty()) home = exeDir;
     out.programDir = WithSlash(home);
 
     if (deploy.empty()) {
         const char* env = getenv("TARVO_DEPLOY");
         if (env && *env) deploy = env;
     }
-    if (deploy.empty()) deploy = out.programDir + kDeployFileName;
-
     out.deployment = Deployment::Defaults();
-    if (out.deployment.LoadFile(deploy)) out.deployFile = deploy;
+    if (!deploy.empty()) {
+        if (out.deployment.LoadFile(deploy)) out.deployFile = deploy;
+    } else {
+        // The member's own file first, then the one the administrator set up
+        // for everybody on this machine.
+        std::vector<std::string> candidates = {out.programDir + kDeployFileName};
+        if (!environment.systemConfigDir.empty())
+            candidates.push_back(WithSlash(environment.systemConfigDir) + kDeployFileName);
+        for (const std::string& candidate : candidates) {
+            if (out.deployment.LoadFile(candidate)) {
+                out.deployFile = candidate;
+                break;
+            }
+        }
+    }
 
     if (haveServiceHosts) {
         auto l = FitHostList(serviceHosts, Deployment::kServiceHostCount);

@@ -16,9 +16,17 @@
 //   NetPhoneDownload=http://...                  its installer page
 // A host may carry ":port".
 //
-// Found at `--deploy FILE`, else $TARVO_DEPLOY, else "<program dir>/deploy.ini".
-// The program directory is `--home DIR`, else $TARVO_HOME, else the
-// executable's own directory.
+// Found at `--deploy FILE`, else $TARVO_DEPLOY, else "<program dir>/deploy.ini",
+// else "/etc/tarvo/deploy.ini" (the administrator's, for every user).
+//
+// The program directory (settings, local database, update files) is
+// `--home DIR`, else $TARVO_HOME. Otherwise an installed package keeps it in
+// the member's own data directory, "$XDG_DATA_HOME/tarvo" (made with mode
+// 0700), because the program's directory belongs to the package manager; a
+// program run from where it was unpacked or built keeps it beside the
+// executable. "Installed by a package" is told by a marker file the package
+// ships ("<exe dir>/../share/tarvo/packaged"), never by whether a directory
+// is writable: for root every directory is.
 //
 // Flags (each also as --flag=value): --home, --deploy, --service-hosts,
 // --data-hosts, --web-site-host, --home-site-host, --update-host, --domain.
@@ -61,16 +69,32 @@ std::vector<std::string> FitHostList(const std::string& commaList, int count);
 
 struct LaunchOptions {
     std::string programDir;     // ends with "/"
+    bool packaged = false;      // installed by the package manager (marker present)
     std::string exePath;        // full path of the running program
     std::string exeBaseName;    // file name without extension, e.g. "tarvo"
     std::string deployFile;     // the file actually used ("" when none was found)
     Deployment deployment;      // defaults + file + flags
 };
 
+// What ResolveLaunch reads from the machine; tests set each piece.
+struct LaunchEnvironment {
+    std::function<const char*(const char*)> getenv;  // nullptr: ::getenv
+    std::string exePath;                             // "": the running program
+    std::string packageMarker;                       // "": kPackageMarker beside the executable
+    std::string systemConfigDir = "/etc/tarvo/";
+};
+
+// Where the package's marker lies, relative to the executable's directory.
+inline constexpr const char* kPackageMarker = "../share/tarvo/packaged";
+
 // Resolves the program directory and the deployment from the command line and
-// the environment. `getenv` is injectable for tests (nullptr = ::getenv).
+// the environment. Creates the member's data directory of a packaged install.
+LaunchOptions ResolveLaunch(int argc, char** argv, const LaunchEnvironment& env);
 LaunchOptions ResolveLaunch(int argc, char** argv,
                             std::function<const char*(const char*)> getenv = nullptr);
+
+// The options ResolveLaunch takes a value for ("--home", "--deploy", ...).
+bool IsLaunchFlag(const std::string& name);
 
 // The running executable's full path ("" when unknown).
 std::string ExecutablePath();

@@ -18,6 +18,11 @@ struct FeedEngine::Life {
 
 namespace {
 
+// What a page request must bring back to count as answered: every page the
+// service sends, even an empty one, carries "@@"; a failed request is empty
+// and an error page has none.
+bool UsablePage(std::string_view text) { return text.find("@@") != std::string_view::npos; }
+
 int CountMarkers(std::string_view text) {
     int n = 0;
     for (size_t pos = text.find("@@"); pos != std::string_view::npos; pos = text.find("@@", pos + 2)) ++n;
@@ -266,21 +271,27 @@ void FeedEngine::BeginListing(const std::string& codeText, bool firstAfterLogin)
     const std::uint64_t generation = ++generation_;
     listingIdle_.store(false);
     listingInFlight_ = true;
+    listingFailed_ = false;
+    listingCode_ = codeText;
     const Listing listing = Snapshot(codeText);
     std::string localPage;
     if (listing.mode == kModeRecent) localPage = RecentlyViewedPage();
 
     Spawn([this, generation, listing, localPage = std::move(localPage), firstAfterLogin] {
         std::string text;
+        bool failed = false;
         if (listing.mode == kModeRecent) {
             text = localPage;
         } else if (auto request = TopRequest(listing)) {
             text = Fetch(*request);
+            failed = !UsablePage(text);
+            ReportRequest(!failed);
         }
         TopPage page = ParseTopPage(text);
-        Post([this, generation, mode = listing.mode, page = std::move(page), firstAfterLogin] {
+        Post([this, generation, mode = listing.mode, page = std::move(page), firstAfterLogin, failed] {
             if (!CurrentListing(generation)) return;
-            ApplyTopPage(page.total, page.records);
+            ApplyTopPage(page.total, page.records, failed);
+            listingFailed_ = failed;
             listingIdle_.store(true);
             listingInFlight_ = false;
             if (Rolling() && (firstAfterLogin || mode != kModeRecent))
@@ -309,10 +320,13 @@ void FeedEngine::FetchHighWaterMarks() {
     });
 }
 
-void FeedEngine::ApplyTopPage(long total, const std::vector<FeedRecord>& records) {
+void FeedEngine::ApplyTopPage(long total, const std::vector<FeedRecord>& records, bool failed) {
     total_.store(total);
     host_.UpdateCaption();
-    host_.SetCount(total);
+    if (failed)
+        host_.ShowListingFailed();
+    else
+        host_.SetCount(total);
     SizeGrid(total);
     const int rows = table_.RowCount();
     for (size_t i = 0; i < records.size() && static_cast<int>(i) < rows; ++i)
@@ -336,6 +350,7 @@ void FeedEngine::ClearListing() {
     ++generation_;
     listingIdle_.store(true);
     listingInFlight_ = false;
+    listingFailed_ = false;
     host_.StopTimer(kNewPageTimer);
     total_.store(0);
     SizeGrid(0);
@@ -377,7 +392,9 @@ void FeedEngine::StartFurtherPage(int row) {
     const std::uint64_t generation = generation_.load();
 
     Spawn([this, generation, row, request = *request] {
-        auto records = ParseFurtherPage(Fetch(request));
+        const std::string text = Fetch(request);
+        ReportRequest(UsablePage(text));
+        auto records = ParseFurtherPage(text);
         Post([this, generation, row, records = std::move(records)] {
             if (!CurrentListing(generation)) return;
             if (records) {
@@ -394,6 +411,12 @@ void FeedEngine::StartFurtherPage(int row) {
 
 void FeedEngine::PollNewPage() {
     if (!Rolling() || listingInFlight_) return;
+    if (listingFailed_) {
+        // New postings above an empty grid would pose as the whole listing;
+        // the first page, once it comes, brings the listing and its total.
+        BeginListing(listingCode_, false);
+        return;
+    }
     const Listing listing = Snapshot(CodeText());
     auto request = NewRequest(listing, table_.Cell(0, kColId));
     if (!request) return;
@@ -403,7 +426,8 @@ void FeedEngine::PollNewPage() {
 
     Spawn([this, generation, memberId = listing.memberId, request = *request] {
         const std::string text = Fetch(request);
-        if (text.find("@@") == std::string::npos) {
+        ReportRequest(UsablePage(text));
+        if (!UsablePage(text)) {
             // Unusable reply: this data host may be down, pick another for next time.
             app_.SelectDataHost();
             pollRunning_.store(false);
@@ -597,6 +621,10 @@ void FeedEngine::Post(std::function<void()> work) {
     dispatcher_.Post([life, work = std::move(work)] {
         if (!life->stopping.load()) work();
     });
+}
+
+void FeedEngine::ReportRequest(bool ok) {
+    Post([this, ok] { host_.ReportFeedRequest(ok); });
 }
 
 bool FeedEngine::CurrentListing(std::uint64_t generation) const {

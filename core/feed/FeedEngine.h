@@ -50,6 +50,14 @@ public:
     virtual void RunLoginSequence() = 0;
     // After every first page: rewrite the caption label from the site list.
     virtual void UpdateCaption() {}
+    // The outcome of every page request (first, further and new page):
+    // false when the reply was empty or unusable (no "@@"), which is what a
+    // service that cannot be reached gives. Reported quietly, never as a
+    // message box.
+    virtual void ReportFeedRequest(bool ok) { (void)ok; }
+    // The first page of the listing could not be fetched: the count must not
+    // read as an empty listing. Default: a count of 0.
+    virtual void ShowListingFailed() { SetCount(0); }
 };
 
 class FeedEngine {
@@ -137,6 +145,8 @@ public:
     // first blank one's page.
     void OnScrollSettled();
     // Timers 0, 1, 6, 7 and 60; before a login the login sequence runs instead.
+    // While rolling, a tick after a first page that could not be fetched asks
+    // for that first page again instead of polling an empty grid.
     void OnTimer(int id);
     // Rebuilds the 31 rows from the first visible one with the current lists
     // and contacts state.
@@ -202,7 +212,9 @@ private:
     std::string Fetch(const Request& request);
 
     void BeginListing(const std::string& codeText, bool firstAfterLogin);
-    void ApplyTopPage(long total, const std::vector<FeedRecord>& records);
+    void ApplyTopPage(long total, const std::vector<FeedRecord>& records, bool failed);
+    // Reports a page request's outcome to the host (from any thread).
+    void ReportRequest(bool ok);
     void SizeGrid(long total);
     void InsertTopRecord(const FeedRecord& record);
     void StartFurtherPage(int row);
@@ -247,6 +259,8 @@ private:
     std::atomic<bool> pollRunning_{false};
     std::atomic<bool> syncRunning_[2] = {false, false};
     bool listingInFlight_ = false;  // user-interface thread only
+    bool listingFailed_ = false;    // user-interface thread only: last first page unusable
+    std::string listingCode_;       // user-interface thread only: its code text
 
     std::vector<FeedRecord> recent_;  // user-interface thread only
 

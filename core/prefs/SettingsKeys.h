@@ -93,6 +93,9 @@ inline constexpr const char* kDefaultUserInfo = "";
 // ---- [System] ---------------------------------------------------------------
 // Program base name for the updater.
 inline constexpr const char* kKeyPName = "PName";
+// A packaged install names a newer version once at login (the package manager
+// installs it): the version last named.
+inline constexpr const char* kKeyVersionNamed = "VersionNamed";
 
 // ---- [Keywords] -------------------------------------------------------------
 // Keys "0", "1", ... ; the section is deleted and rewritten whole.

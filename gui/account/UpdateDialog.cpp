@@ -9,6 +9,7 @@
 
 #include "core/app/AppObject.h"
 #include "core/net/ServiceClient.h"
+#include "core/prefs/SettingsKeys.h"
 #include "gui/widgets/NoticeBox.h"
 
 namespace tarvo {
@@ -122,6 +123,8 @@ UpdateCheck::Config UpdateDialog::ConfigFor(AppObject& app) {
     c.updateHost = app.UpdateHost();
     c.newProgramFile = app.ProgramDir() + app.ExeBaseName() + UpdateCheck::kNewProgramExtension;
     c.updaterFile = app.UpdaterPath();
+    c.packaged = app.Packaged();
+    c.versionAlreadyNamed = app.Settings().Read(settings::kSectionSystem, settings::kKeyVersionNamed);
     return c;
 }
 
@@ -135,7 +138,10 @@ UpdateCheck::Outcome UpdateDialog::RunAutomatic(AppObject& app, QWidget* parent,
                                                 std::function<void()> endClient) {
     UpdateCheck check(app.GetTransport(), launcher, ConfigFor(app), DownloaderFor(app));
     WindowUpdateHost host(parent, std::move(setTitle), std::move(endClient));
-    return check.RunAutomatic(host);
+    const UpdateCheck::Outcome outcome = check.RunAutomatic(host);
+    if (outcome == UpdateCheck::Outcome::SystemUpdate)
+        app.Settings().Write(settings::kSectionSystem, settings::kKeyVersionNamed, check.ServerVersion());
+    return outcome;
 }
 
 UpdateCheck::Outcome UpdateDialog::RunManual(AppObject& app, QWidget* parent, Launcher& launcher,

@@ -46,6 +46,7 @@ StartUp::Hooks WithDefaults(StartUp::Hooks hooks) {
         if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::tempPath();
         hooks.lockDirectory = dir;
     }
+    if (hooks.lockUser.isEmpty()) hooks.lockUser = QString::number(::getuid());
     return hooks;
 }
 
@@ -63,7 +64,10 @@ QString StartUp::LockFilePath() const {
     // The domain names the lock; keep it a plain file name.
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (name.isEmpty()) name = QStringLiteral("tarvo");
-    return QDir(hooks_.lockDirectory).filePath(name + QStringLiteral(".lock"));
+    // One copy per user: the temporary directory is shared by every user of
+    // the machine, so the lock carries the user's id (another user's copy
+    // neither blocks this one nor leaves a lock this user may not take).
+    return QDir(hooks_.lockDirectory).filePath(name + QLatin1Char('-') + hooks_.lockUser + QStringLiteral(".lock"));
 }
 
 bool StartUp::AcquireInstanceLock() {
@@ -85,7 +89,9 @@ bool StartUp::AcquireInstanceLock() {
 }
 
 std::unique_ptr<AppObject> StartUp::CreateApp(Transport& transport) const {
-    return std::make_unique<AppObject>(transport, launch_.deployment, launch_.programDir, launch_.exeBaseName);
+    auto app = std::make_unique<AppObject>(transport, launch_.deployment, launch_.programDir, launch_.exeBaseName);
+    app->SetPackaged(launch_.packaged);
+    return app;
 }
 
 void StartUp::PrepareFiles(AppObject& app) const {

@@ -33,6 +33,8 @@ public:
         // Where the single-instance lock lives. Default: the user's runtime
         // directory, else the temporary directory.
         QString lockDirectory;
+        // Whose lock it is; part of the lock's name. Default: the user id.
+        QString lockUser;
     };
 
     explicit StartUp(LaunchOptions launch);

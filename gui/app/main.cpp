@@ -1,12 +1,34 @@
 #include <QApplication>
+#include <QIcon>
 #include <QThreadPool>
+#include <cstdio>
 
+#include "core/app/CommandLine.h"
 #include "core/net/ServiceClient.h"
 #include "gui/app/StartUp.h"
 #include "gui/feed/MainWindow.h"
 
 int main(int argc, char** argv) {
+    // Before the toolkit looks for a display: these must work without one.
+    const tarvo::CommandLine commandLine = tarvo::CommandLine::Parse(argc, argv);
+    switch (commandLine.action) {
+        case tarvo::CommandLine::Action::kVersion:
+            std::printf("%s\n", tarvo::CommandLine::VersionText().c_str());
+            return 0;
+        case tarvo::CommandLine::Action::kHelp:
+            std::fputs(tarvo::CommandLine::HelpText().c_str(), stdout);
+            return 0;
+        case tarvo::CommandLine::Action::kError:
+            std::fprintf(stderr, "tarvo: %s\nTry 'tarvo --help' for the options.\n", commandLine.error.c_str());
+            return tarvo::CommandLine::kUsageExitCode;
+        case tarvo::CommandLine::Action::kRun:
+            break;
+    }
+
     QApplication qapp(argc, argv);
+    // The desktop entry and the icon the package installs.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvo.tarvo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarvo.png")));
     // The program ends through the main window's exit path (or the login
     // dialog's cancel), not when the login dialog, the last visible window
     // for a moment, closes.

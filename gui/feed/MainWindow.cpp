@@ -35,6 +35,7 @@
 #include "gui/account/LoginFlow.h"
 #include "gui/app/Features.h"
 #include "gui/account/UpdateDialog.h"
+#include "gui/feed/ConnectionIndicator.h"
 #include "gui/feed/AboutDialog.h"
 #include "gui/widgets/FeedGridView.h"
 #include "gui/widgets/FeedTableModel.h"
@@ -291,6 +292,10 @@ void MainWindow::BuildUi() {
         hintLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(hintLabel_, 1);
         h->addSpacing(12);
+        connection_ = new ConnectionIndicator(bar);
+        connection_->setFont(LabelFont());
+        h->addWidget(connection_);
+        h->addSpacing(6);
         h->addWidget(countLabel_);
         h->addSpacing(12);
         struct Nav {
@@ -617,6 +622,12 @@ void MainWindow::SetCount(long total) {
     char text[64];
     std::snprintf(text, sizeof text, "共 %ld 条信息", total);
     countLabel_->setText(QString::fromUtf8(text));
+}
+
+void MainWindow::ReportFeedRequest(bool ok) { connection_->Report(ok); }
+
+void MainWindow::ShowListingFailed() {
+    countLabel_->setText(QString::fromUtf8(ConnectionIndicator::kListingFailedText));
 }
 
 void MainWindow::ShowFeedView() {

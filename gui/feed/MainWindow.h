@@ -38,6 +38,7 @@ class QTreeWidgetItem;
 namespace tarvo {
 
 class AppObject;
+class ConnectionIndicator;
 class FeedGridView;
 class FeedTableModel;
 class HtmlPane;
@@ -107,6 +108,8 @@ public:
     bool LoggedIn() override;
     void RunLoginSequence() override;
     void UpdateCaption() override;
+    void ReportFeedRequest(bool ok) override;
+    void ShowListingFailed() override;
 
     // The steps after a successful login, in order.
     void OnLoginSucceeded(const UserProfile& profile, bool guest);
@@ -308,6 +311,7 @@ private:
     QLabel* captionLabel_ = nullptr;
     QLabel* viewCaptionLabel_ = nullptr;
     QLabel* countLabel_ = nullptr;
+    ConnectionIndicator* connection_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     QComboBox* provinceCombo_ = nullptr;
     QComboBox* cityCombo_ = nullptr;

@@ -60,8 +60,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    UpdateCheck Make() {
+    UpdateCheck Make(bool packaged = false, std::string alreadyNamed = "") {
         UpdateCheck::Config c;
+        c.packaged = packaged;
+        c.versionAlreadyNamed = std::move(alreadyNamed);
         c.ownVersion = "1.42.0.1";
         c.serviceHost = "svc.example:8080";
         c.updateHost = "update.example";
@@ -173,6 +175,48 @@ TEST_F(UpdateCheckTest, ManualUpdateUpToDateErrorAndFailedDownload) {
     EXPECT_EQ(host.events, (std::vector<std::string>{"message:程序检测到新版本,点击＂确定＂进行升级"}));
     EXPECT_FALSE(Exists("tarvo.CRS"));
     EXPECT_TRUE(launcher.runs.empty());
+}
+
+// A packaged install: the package manager owns the program file. Whatever the
+// service offers, nothing is downloaded, no updater starts, the client does
+// not end; the member is told the version and where it comes from.
+TEST_F(UpdateCheckTest, PackagedInstallNamesTheVersionAndNeverRunsTheUpdater) {
+    const std::string named = "message:新版本 1.43.0.0 已发布，请通过系统的软件更新进行升级。";
+    const struct {
+        const char* name;
+        bool automatic;
+        std::string alreadyNamed;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"automatic, first time", true, "", {named}},
+        {"automatic, an older version named before", true, "1.42.9.0", {named}},
+        {"automatic, this version named before", true, "1.43.0.0", {}},
+        {"manual, every time", false, "1.43.0.0", {named}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport = FakeTransport();
+        host.events.clear();
+        transport.Script(c.automatic ? "/vendra/client/UpdateVersion.asp?action=Auto"
+                                     : "/vendra/client/UpdateVersion.asp?action=Hand",
+                         {StatusReply("v#1.43.0.0#http://files.example/tarvo.CRS#")});
+        UpdateCheck check = Make(true, c.alreadyNamed);
+        const auto outcome = c.automatic ? check.RunAutomatic(host) : check.RunManual(host);
+        EXPECT_EQ(outcome, UpdateCheck::Outcome::SystemUpdate);
+        EXPECT_EQ(check.ServerVersion(), "1.43.0.0");
+        EXPECT_EQ(host.events, c.events);
+        EXPECT_TRUE(transport.downloadCalls.empty());
+        EXPECT_TRUE(launcher.runs.empty());
+        EXPECT_FALSE(Exists("tarvo.CRS"));
+        EXPECT_FALSE(Exists("UpDate.exe"));
+    }
+
+    // Up to date stays up to date, packaged or not.
+    transport = FakeTransport();
+    host.events.clear();
+    transport.Script("/vendra/client/UpdateVersion.asp?action=Hand", {StatusReply("#1.42.5.0#http://f/t.CRS#")});
+    EXPECT_EQ(Make(true).RunManual(host), UpdateCheck::Outcome::UpToDate);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"message:您所使用的已经是最新版本，不需要更新！"}));
 }
 
 }  // namespace

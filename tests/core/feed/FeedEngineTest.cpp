@@ -715,5 +715,83 @@ TEST_F(FeedEngineTest, RemovingAPostingLowersTheTotalAndTheCount) {
     EXPECT_EQ(table.RowCount(), 37);
 }
 
+// ---- Connection state -------------------------------------------------------------
+
+// Every page request tells the window whether it was answered, so an outage
+// can be told from a quiet market: empty replies and pages without "@@" are
+// failures, anything the service sends as a page (even an empty one) is not.
+TEST_F(FeedEngineTest, PageRequestsReportWhetherTheServiceAnswered) {
+    LoadListing(0, 60, {Rec("50")});
+    EXPECT_EQ(host.reports, (std::vector<bool>{true}));
+
+    Engine().OnTimer(FeedEngine::kNewPageTimer);  // nothing scripted: the request fails
+    transport.Script("GetNewDatas", EncodeFeed("Error"));
+    Engine().OnTimer(FeedEngine::kNewPageTimer);  // an answer, but not a page
+    transport.Script("GetNewDatas", EncodeFeed("ok@@"));
+    Engine().OnTimer(FeedEngine::kNewPageTimer);  // nothing new, connection fine
+    EXPECT_EQ(host.reports, (std::vector<bool>{true, false, false, true}));
+
+    host.reports.clear();
+    host.firstVisible = 30;
+    Engine().OnScrollSettled();  // a further page, unanswered
+    transport.Script("GetCurDatas", EncodeFeed("@@" + SerializeRecord(Rec("20")) + "@@"));
+    host.firstVisible = 40;
+    Engine().OnScrollSettled();
+    EXPECT_EQ(host.reports, (std::vector<bool>{false, true}));
+    EXPECT_EQ(transport.RequestsContaining("GetCurDatas").size(), 2u);
+}
+
+// A first page fetched during an outage is labelled a failure, not an empty
+// listing; the next tick asks for the first page again (not for new postings
+// above an empty grid), and when it comes the listing shows with its total.
+TEST_F(FeedEngineTest, FailedFirstPageIsLabelledAndFetchedAgainOnTheNextTick) {
+    Engine().SetMode(0);
+    Engine().SetSiteList({"武汉"});
+    Engine().StartListingFetch();  // nothing scripted: the request fails
+    EXPECT_EQ(host.listingFailures, 1);
+    EXPECT_EQ(host.reports, (std::vector<bool>{false}));
+    EXPECT_EQ(table.RowCount(), 0);
+
+    transport.ClearRequests();
+    Engine().OnTimer(FeedEngine::kNewPageTimer);  // still down
+    EXPECT_EQ(transport.RequestsContaining("GetNewDatas").size(), 0u);
+    EXPECT_EQ(transport.RequestsContaining("GetTopDatas").size(), 1u);
+    EXPECT_EQ(host.listingFailures, 2);
+
+    ScriptTop(120, {Rec("9"), Rec("8")});
+    host.counts.clear();
+    Engine().OnTimer(FeedEngine::kNewPageTimer);  // back
+    EXPECT_EQ(host.listingFailures, 2);
+    EXPECT_EQ(host.counts, (std::vector<long>{120}));
+    EXPECT_EQ(table.RowCount(), 120);
+    EXPECT_EQ(table.Cell(0, kColId), "9");
+    EXPECT_EQ(host.reports, (std::vector<bool>{false, false, true}));
+
+    // From now on the ticks poll for new postings again.
+    transport.ClearRequests();
+    transport.Script("GetNewDatas", EncodeFeed("ok@@"));
+    Engine().OnTimer(FeedEngine::kNewPageTimer);
+    EXPECT_EQ(transport.RequestsContaining("GetTopDatas").size(), 0u);
+    EXPECT_EQ(transport.RequestsContaining("GetNewDatas").size(), 1u);
+}
+
+TEST_F(FeedEngineTest, FailedFirstPageIsNotFetchedAgainWhileRollingIsStopped) {
+    Engine().SetRolling(false);
+    Engine().SetMode(0);
+    Engine().SetSiteList({"武汉"});
+    Engine().StartListingFetch();
+    EXPECT_EQ(host.listingFailures, 1);
+    transport.ClearRequests();
+    Engine().OnTimer(FeedEngine::kNewPageTimer);
+    EXPECT_TRUE(transport.Requests().empty());
+
+    // Choosing the listing again asks again, and a good answer clears the label.
+    ScriptTop(3, {Rec("1")});
+    host.counts.clear();
+    Engine().StartListingFetch();
+    EXPECT_EQ(host.counts, (std::vector<long>{3}));
+    EXPECT_EQ(host.listingFailures, 1);
+}
+
 }  // namespace
 }  // namespace tarvo

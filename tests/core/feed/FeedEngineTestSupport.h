@@ -160,6 +160,11 @@ public:
     bool LoggedIn() override { return loggedIn; }
     void RunLoginSequence() override { ++loginRuns; }
     void UpdateCaption() override { ++captions; }
+    void ReportFeedRequest(bool ok) override { reports.push_back(ok); }
+    void ShowListingFailed() override {
+        ++listingFailures;
+        FeedHost::ShowListingFailed();
+    }
 
     std::vector<long> counts;
     std::vector<std::string> timers;
@@ -167,6 +172,8 @@ public:
     int feedViewShown = 0;
     int redraws = 0;
     int captions = 0;
+    std::vector<bool> reports;  // ReportFeedRequest, in order
+    int listingFailures = 0;
     int firstVisible = 0;
     bool loggedIn = true;
     int loginRuns = 0;

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <atomic>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 #include "core/net/Transport.h"
@@ -59,6 +60,8 @@ class StartUpTest : public QObject {
     Q_OBJECT
 private slots:
     void secondCopyIsRefusedWithMessage();
+    void lockIsPerUser();
+    void createdAppKnowsAPackagedInstall();
     void prepareFilesWritesNameRemovesUpdaterCreatesDatabase();
     void existingDatabaseIsLeftUntouched();
     void updaterDeletion();
@@ -90,6 +93,48 @@ void StartUpTest::secondCopyIsRefusedWithMessage() {
     StartUp again(LaunchIn(locks.path(), "gone.test"), RecordingHooks(other, locks.path()));
     QVERIFY(again.AcquireInstanceLock());
     QVERIFY(other.texts.isEmpty());
+}
+
+// The temporary directory, where the lock goes without a session's runtime
+// directory, is shared by every user of the machine: one user's copy must
+// neither block another user's nor be blocked by it.
+void StartUpTest::lockIsPerUser() {
+    QTemporaryDir locks;
+    Recorder alice, bob, aliceAgain;
+    StartUp::Hooks hooks = RecordingHooks(alice, locks.path());
+    hooks.lockUser = QStringLiteral("1001");
+    StartUp a(LaunchIn(locks.path()), hooks);
+    QVERIFY(a.AcquireInstanceLock());
+
+    hooks = RecordingHooks(bob, locks.path());
+    hooks.lockUser = QStringLiteral("1002");
+    StartUp b(LaunchIn(locks.path()), hooks);
+    QVERIFY(b.AcquireInstanceLock());
+    QVERIFY(bob.texts.isEmpty());
+    QVERIFY(a.LockFilePath() != b.LockFilePath());
+
+    hooks = RecordingHooks(aliceAgain, locks.path());
+    hooks.lockUser = QStringLiteral("1001");
+    StartUp a2(LaunchIn(locks.path()), hooks);
+    QVERIFY(!a2.AcquireInstanceLock());
+    QCOMPARE(aliceAgain.texts, QStringList{QStringLiteral("Tarvo已经运行")});
+
+    // By default the lock carries the user's id.
+    Recorder r;
+    StartUp d(LaunchIn(locks.path()), RecordingHooks(r, locks.path()));
+    QVERIFY(d.LockFilePath().endsWith(QStringLiteral("tarvo.test-%1.lock").arg(::getuid())));
+}
+
+void StartUpTest::createdAppKnowsAPackagedInstall() {
+    QTemporaryDir home;
+    Recorder r;
+    NullTransport transport;
+    for (bool packaged : {false, true}) {
+        LaunchOptions launch = LaunchIn(home.path());
+        launch.packaged = packaged;
+        StartUp s(launch, RecordingHooks(r, home.path()));
+        QCOMPARE(s.CreateApp(transport)->Packaged(), packaged);
+    }
 }
 
 void StartUpTest::prepareFilesWritesNameRemovesUpdaterCreatesDatabase() {
