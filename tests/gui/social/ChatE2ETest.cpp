@@ -19,7 +19,10 @@
 #include "core/app/AppObject.h"
 #include "core/common/Effects.h"
 #include "core/feed/FeedEngine.h"
+#include "core/net/Codecs.h"
+#include "core/net/Endpoints.h"
 #include "core/net/ServiceClient.h"
+#include "core/social/ChatText.h"
 #include "core/store/LocalDatabase.h"
 #include "gui/feed/MainWindow.h"
 #include "gui/social/ChatController.h"
@@ -149,7 +152,15 @@ void ChatE2ETest::twoMembersChat() {
         const std::string keyOfA = ChatKey(a.AsPartner());
         const std::string keyOfB = ChatKey(b.AsPartner());
 
-        // A opens a chat with B (both signed online at login) and writes.
+        // Both sign online at login, on workers: wait until the service knows
+        // B is online, or A's window would open with B offline and only look
+        // again half a minute later.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ParseOnlineStatus(StatusReplyText(a.client.Get(
+                host_, FormatPath(endpoints::kGetOnLineSign, std::to_string(b.profile.memberId).c_str())))) == 1,
+            kWaitMs);
+
+        // A opens a chat with B and writes.
         a.Chat().OpenChat(b.AsPartner());
         ChatDialog* atA = a.Chat().FindChat(keyOfB);
         QVERIFY(atA);
