@@ -30,8 +30,7 @@ RegisterDialog::RegisterDialog(Services services, QWidget* parent)
     ui_->provinceCombo->setCurrentIndex(0);
     ui_->cityCombo->addItem(QString::fromUtf8(Registration::kCityPlaceholder));
     ui_->cityCombo->setCurrentIndex(0);
-    ui_->cityCombo->setMinimumContentsLength(6);
-    ui_->provinceCombo->setMinimumContentsLength(6);
+    for (QComboBox* combo : {ui_->provinceCombo, ui_->cityCombo}) combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     connect(ui_->provinceCombo, &QComboBox::currentIndexChanged, this, &RegisterDialog::OnProvinceChosen);
     connect(ui_->cityCombo, &QComboBox::currentIndexChanged, this, &RegisterDialog::OnCityChanged);
