@@ -46,7 +46,8 @@ public:
 
     bool Checked(Check check) const;
 
-    // A click on a check box other than ServerOnly: written at once.
+    // A click on a check box: written at once. ServerOnly goes through
+    // ClickServerOnly with the server as last loaded or saved.
     void ClickCheck(Check check, bool ticked);
     // A click on "只使用应急服务器(需重启程序)" with the server edit's text.
     // Ticking needs a usable server: without one nothing is written and the
