@@ -1,6 +1,7 @@
 #include "core/account/RememberedLogin.h"
 
 #include "core/net/Codecs.h"
+#include "core/prefs/AutoLoginFlag.h"
 #include "core/prefs/ProfileFile.h"
 #include "core/prefs/SettingsKeys.h"
 
@@ -22,9 +23,7 @@ RememberedLogin RememberedLogin::Read(const ProfileFile& settings) {
     r.rememberPassword =
         settings.Read(settings::kSectionUserInfo, settings::kKeyNoPass, settings::kDefaultUserInfo) ==
         settings::kFlagOn;
-    const std::string autoLogin =
-        settings.Read(settings::kSectionUserInfo, settings::kKeyUserAutoLogin, settings::kDefaultUserInfo);
-    r.autoLogin = !autoLogin.empty() && autoLogin != settings::kFlagOff;
+    r.autoLogin = ReadAutoLogin(settings);
     if (r.rememberPassword) {
         r.userName = ReadCredential(settings, settings::kKeyUserName);
         r.password = ReadCredential(settings, settings::kKeyUserPassword);
@@ -48,9 +47,13 @@ bool RememberedLogin::WriteRememberPassword(ProfileFile& settings, bool on) {
     return settings.Write(settings::kSectionUserInfo, settings::kKeyNoPass, on ? settings::kFlagOn : settings::kFlagOff);
 }
 
-bool RememberedLogin::WriteAutoLogin(ProfileFile& settings, bool on) {
-    return settings.Write(settings::kSectionUserInfo, settings::kKeyUserAutoLogin,
-                          on ? settings::kFlagOn : settings::kFlagOff);
+bool RememberedLogin::WriteChangedPassword(ProfileFile& settings, const std::string& password) {
+    const std::string encoded = Base64EncodeText(password);
+    const bool user = settings.Write(settings::kSectionUserInfo, settings::kKeyUserPassword, encoded);
+    const bool setting = settings.Write(settings::kSectionSetting, settings::kKeySettingPassword, encoded);
+    return user && setting;
 }
+
+bool RememberedLogin::WriteAutoLogin(ProfileFile& settings, bool on) { return tarvo::WriteAutoLogin(settings, on); }
 
 }  // namespace tarvo

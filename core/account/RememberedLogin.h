@@ -24,7 +24,13 @@ struct RememberedLogin {
     static bool WriteCredentials(ProfileFile& settings, const std::string& userName,
                                  const std::string& password);
 
-    // The check boxes write their state at once when clicked.
+    // After a successful password change: [UserInfo], which the login
+    // dialog reads, and the [Setting] copy.
+    static bool WriteChangedPassword(ProfileFile& settings, const std::string& password);
+
+    // The check boxes write their state at once when clicked. Automatic
+    // login is the one flag shared with the settings dialog and the menu
+    // (core/prefs/AutoLoginFlag.h).
     static bool WriteRememberPassword(ProfileFile& settings, bool on);
     static bool WriteAutoLogin(ProfileFile& settings, bool on);
 };

@@ -43,6 +43,10 @@ inline constexpr const char* kRegister =
 // %d member id, %s new password.
 inline constexpr const char* kModifyPassword =
     "/vendra/client/Register.asp?action=ModifyRegPWD&thisid=%d&password=%s";
+// The change as the client sends it: the service also wants the current
+// password. %d member id, %s new password, %s current password (both enc).
+inline constexpr const char* kModifyPasswordWithOld =
+    "/vendra/client/Register.asp?action=ModifyRegPWD&thisid=%d&password=%s&oldpassword=%s";
 inline constexpr const char* kUpdateVersionAuto = "/vendra/client/UpdateVersion.asp?action=Auto";
 inline constexpr const char* kUpdateVersionHand = "/vendra/client/UpdateVersion.asp?action=Hand";
 // The updater program itself (update host or service host).

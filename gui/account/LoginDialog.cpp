@@ -119,6 +119,7 @@ void LoginDialog::BuildControls() {
     cancelButton_ = MakeButton(QStringLiteral("取 消"), "cancelButton", this);
     guestButton_ = MakeButton(QStringLiteral("无帐户体验"), "guestButton", this);
     payButton_ = MakeButton(QStringLiteral("在线交费"), "payButton", this);
+    registerButton_ = MakeButton(QStringLiteral("注册会员"), "registerButton", this);
 
     // Check boxes mirror [UserInfo] when the user clicks them, not when the
     // dialog sets them from the file.
@@ -128,6 +129,7 @@ void LoginDialog::BuildControls() {
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(guestButton_, &QPushButton::clicked, this, &LoginDialog::StartGuestEntry);
     connect(payButton_, &QPushButton::clicked, this, &LoginDialog::OpenPayPage);
+    connect(registerButton_, &QPushButton::clicked, this, &LoginDialog::OpenRegistration);
 
     auto* form = new QGridLayout;
     form->addWidget(userLabel, 0, 0);
@@ -144,6 +146,7 @@ void LoginDialog::BuildControls() {
     buttons->addWidget(cancelButton_);
     auto* more = new QHBoxLayout;
     more->addWidget(guestButton_);
+    more->addWidget(registerButton_);
     more->addWidget(payButton_);
 
     // Banner and advertisement run edge to edge across the 380-pixel dialog;
@@ -169,7 +172,8 @@ void LoginDialog::BuildControls() {
     setTabOrder(autoLoginCheck_, loginButton_);
     setTabOrder(loginButton_, cancelButton_);
     setTabOrder(cancelButton_, guestButton_);
-    setTabOrder(guestButton_, payButton_);
+    setTabOrder(guestButton_, registerButton_);
+    setTabOrder(registerButton_, payButton_);
     userEdit_->setFocus();
 }
 
@@ -219,6 +223,23 @@ void LoginDialog::OpenPayPage() {
     if (!services_.launcher) return;
     const std::string path = FormatPath(endpoints::kPay, UrlEncodeText(userEdit_->text().toStdString()).c_str());
     services_.launcher->OpenUrl(PageUrl(WebSiteHost(), path));
+}
+
+void LoginDialog::OpenRegistration() {
+    if (checking_ || !services_.openRegistration) return;
+    // A newcomer is filling in a form: the automatic login must not start
+    // behind it.
+    if (countdownTimer_->isActive()) {
+        countdownTimer_->stop();
+        setWindowTitle(kTitle);
+    }
+    services_.openRegistration(*this);
+}
+
+void LoginDialog::FillEntries(const QString& userName, const QString& password) {
+    userEdit_->setText(userName);
+    passwordEdit_->setText(password);
+    loginButton_->setFocus();
 }
 
 void LoginDialog::OpenHomePage() {

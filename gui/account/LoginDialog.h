@@ -1,8 +1,8 @@
 #pragma once
 // The login dialog: user name and password, the two remembered-login check
 // boxes, automatic login after a three-second countdown, the guest entry
-// "无帐户体验", the online-payment page, the banner and the login
-// advertisement. Its login sequence checks the entries, finds a service host
+// "无帐户体验", registration ("注册会员"), the online-payment page, the banner
+// and the login advertisement. Its login sequence checks the entries, finds a service host
 // (three rounds one second apart, without freezing the window), runs the
 // automatic update check and closes with OK; the login request itself is the
 // caller's (LoginFlow).
@@ -57,6 +57,8 @@ public:
         std::function<void(LoginDialog&)> autoUpdate;
         // Runs a job on a worker thread; null: the global thread pool.
         std::function<void(std::function<void()>)> runAsync;
+        // "注册会员": shows the registration dialog modally (null: nothing).
+        std::function<void(LoginDialog&)> openRegistration;
         int retryPauseMs = kRetryPauseMs;
         int countdownIntervalMs = kCountdownIntervalMs;
     };
@@ -76,6 +78,10 @@ public:
     // Back again after a failed login: entries kept, the button enabled, the
     // plain title, no new countdown.
     void PrepareForRetry();
+
+    // Puts a user name and password into the edits (a member who has just
+    // registered logs in with them).
+    void FillEntries(const QString& userName, const QString& password);
 
 public slots:
     // "登 录", Enter and the end of the countdown.
@@ -97,6 +103,7 @@ private:
     void OnRememberClicked(bool checked);
     void OnAutoLoginClicked(bool checked);
     void OpenPayPage();
+    void OpenRegistration();
     void OpenHomePage();
     void StartAdvertisement();
     void ShowAdvertisement(const std::string& path);
@@ -120,6 +127,7 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QPushButton* guestButton_ = nullptr;
     QPushButton* payButton_ = nullptr;
+    QPushButton* registerButton_ = nullptr;
 
     QTimer* countdownTimer_ = nullptr;
     QTimer* stepTimer_ = nullptr;

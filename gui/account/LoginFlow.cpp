@@ -7,6 +7,8 @@
 #include "core/common/Effects.h"
 #include "core/net/Network.h"
 #include "gui/account/LoginDialog.h"
+#include "gui/account/RegisterDialog.h"
+#include "gui/social/ContactActions.h"
 #include "gui/account/UpdateDialog.h"
 #include "gui/widgets/NoticeBox.h"
 #include "gui/widgets/QtLauncher.h"
@@ -44,6 +46,27 @@ bool LoginFlow::Run() {
     services.networkPresent = options_.networkPresent;
     services.webSiteHost = [this] { return app_.WebSiteHost(); };
     services.runAsync = options_.runAsync;
+    Clock* clock = options_.clock;
+    Launcher* launcher = options_.launcher;
+    services.openRegistration = [this, clock, launcher](LoginDialog& dialog) {
+        RegisterDialog::Services reg;
+        reg.transport = &app_.GetTransport();
+        reg.clock = clock;
+        // Before the first login no service host has been chosen yet.
+        reg.serviceHost = [this] {
+            if (app_.ServiceHost().empty()) app_.SelectServiceHost();
+            return app_.ServiceHost();
+        };
+        reg.launcher = launcher;
+        reg.netPhoneDownload = [this] { return NetPhoneOf(app_).DownloadAddress(); };
+        RegisterDialog registration(reg, &dialog);
+        if (options_.onRegisterDialog) options_.onRegisterDialog(registration);
+        registration.exec();
+        if (registration.LastOutcome() == Registration::Outcome::Registered) {
+            const RegistrationForm form = registration.Form();
+            dialog.FillEntries(QString::fromStdString(form.userName), QString::fromStdString(form.password));
+        }
+    };
     if (options_.retryPauseMs >= 0) services.retryPauseMs = options_.retryPauseMs;
     if (options_.autoUpdate) {
         services.autoUpdate = options_.autoUpdate;

@@ -23,6 +23,7 @@ class AppObject;
 class Clock;
 class Launcher;
 class LoginDialog;
+class RegisterDialog;
 
 class LoginFlow {
 public:
@@ -44,6 +45,8 @@ public:
         std::function<void(const UserProfile&, bool guest)> onSuccess;
         // Pause of the host-selection rounds (ms).
         int retryPauseMs = -1;
+        // Called with the registration dialog before it runs (tests drive it).
+        std::function<void(RegisterDialog&)> onRegisterDialog;
     };
 
     LoginFlow(AppObject& app, QWidget* window);

@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "gui/account/AccountController.h"
 #include "gui/feed/MainWindow.h"
+#include "gui/prefs/PrefsController.h"
 #include "gui/publish/PublishController.h"
 #include "gui/social/ChatController.h"
+#include "gui/tools/ToolsController.h"
 
 namespace tarvo {
 
@@ -12,6 +15,9 @@ void InstallFeatures(MainWindow& window) {
     // One line per feature controller.
     window.AdoptFeature(std::make_unique<PublishController>(window));
     window.AdoptFeature(std::make_unique<ChatController>(window));
+    window.AdoptFeature(std::make_unique<PrefsController>(window));
+    window.AdoptFeature(std::make_unique<AccountController>(window));
+    window.AdoptFeature(std::make_unique<ToolsController>(window));
 }
 
 }  // namespace tarvo

@@ -30,6 +30,7 @@
 #include "core/net/Codecs.h"
 #include "core/net/Endpoints.h"
 #include "core/net/Network.h"
+#include "core/prefs/AutoLoginFlag.h"
 #include "core/prefs/SettingsKeys.h"
 #include "core/regions/RegionCatalogue.h"
 #include "gui/account/LoginFlow.h"
@@ -61,6 +62,10 @@ const char* const kDatabaseMissing =
     "文件丢失,连接本地信息资料库失败,\n\n请重新下载客户端或联系管理员!";
 const char* const kQuickSearchEmpty = "请选择或填写关键字后查询!";
 const char* const kTitleFallback = "总部咨询电话:400-555-0188";
+const char* const kAutoLoginCancelled = "已取消自动登录,下次启动程序时请手动登录。";
+// The program's own page in the advertisement panes until the member's
+// pages replace it after login.
+const char* const kAdvertPlaceholder = ":/html/adv01.htm";
 
 // Timer periods of the window's own jobs.
 constexpr int kChatPollMs = 30000;
@@ -186,6 +191,8 @@ void MainWindow::OnInitDialog() {
     ApplySkin(ReadSetting(settings::kKeySkin, settings::kDefaultSkin));
 
     if (ReadSetting(settings::kKeyPwd, settings::kDefaultPwd) == settings::kFlagOn) LockContactsHidden();
+
+    for (HtmlPane* pane : {paneTop_, paneCenter_, paneBottom_}) pane->LoadResource(QString::fromUtf8(kAdvertPlaceholder));
 
     started_ = true;
     if (options_.runLogin) {
@@ -1042,7 +1049,16 @@ void MainWindow::ShowWelcomePage(bool countVisit) {
     WriteSetting(settings::kKeyWelNum, std::to_string(count + 1));
 }
 
-void MainWindow::CancelAutoLogin() { WriteSetting(settings::kKeyAutoLogin, settings::kFlagOff); }
+void MainWindow::CancelAutoLogin() {
+    // The flag the login dialog reads, so the next start really waits.
+    WriteAutoLogin(app_.Settings(), false);
+    ShowMessage(QString::fromUtf8(kAutoLoginCancelled));
+}
+
+void MainWindow::ReapplyListLook() {
+    grid_->ApplyLook(FeedLook::FromSettings(app_.Settings()));
+    emit listLookChanged();
+}
 
 void MainWindow::ShowAbout() {
     AboutDialog dialog(app_, *launcher_, this);

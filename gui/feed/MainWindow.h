@@ -135,7 +135,11 @@ public:
     // Shows the welcome pane; `countVisit` adds one to the visit counter
     // (the menu command does, a successful publication does not).
     void ShowWelcomePage(bool countVisit = true);
+    // "取消自动登录": the next start waits for the member; said in the notice box.
     void CancelAutoLogin();
+    // Re-reads the list look (colours, font) from the settings file, as after
+    // "保存" in the settings dialog; the search pane follows listLookChanged.
+    void ReapplyListLook();
     // "手工升级": after a login, ask the service for a newer version and install it.
     void ManualUpdate();
     void ShowAbout();
@@ -211,6 +215,8 @@ public:
     FeedEngine& Engine() { return *engine_; }
     FeedGridView* Grid() { return grid_; }
     const UserProfile& Profile() const { return profile_; }
+    // The password changes when the member changes it.
+    UserProfile& Profile() { return profile_; }
     bool IsGuest() const { return guest_; }
     const tarvo::SelectedPosting& Selected() const { return selectedPosting_; }
     tarvo::SelectedPosting& Selected() { return selectedPosting_; }
@@ -238,6 +244,7 @@ signals:
     // timer and rebuilds its rows when contacts are shown or hidden.
     void rollingChanged(bool on);
     void contactsChanged(bool shown);
+    void listLookChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

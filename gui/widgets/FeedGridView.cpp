@@ -10,6 +10,7 @@
 #include "core/net/Codecs.h"
 #include "core/prefs/ProfileFile.h"
 #include "core/prefs/SettingsKeys.h"
+#include "gui/widgets/FeedFonts.h"
 #include "gui/widgets/FeedTableModel.h"
 #include "gui/widgets/MarkerText.h"
 
@@ -33,7 +34,7 @@ FeedLook FeedLook::FromSettings(const ProfileFile& settings) {
     look.text = ColorFromSetting(static_cast<long>(ToInt(settings.Read(kSectionSetting, kKeyFontColor, kDefaultFontColor))));
     long size = static_cast<long>(ToInt(settings.Read(kSectionSetting, kKeyFontSize, kDefaultFontSizeList)));
     if (size < 6 || size > 72) size = ToInt(kDefaultFontSizeList);  // a broken value must not make rows unreadable
-    look.font = QFont(QString::fromStdString(settings.Read(kSectionSetting, kKeyFontType, kDefaultFontType)));
+    look.font = QFont(FeedFamilyFor(QString::fromStdString(settings.Read(kSectionSetting, kKeyFontType, kDefaultFontType))));
     look.font.setPixelSize(static_cast<int>(size));
     look.font.setWeight(QFont::Normal);
     return look;

@@ -1,6 +1,7 @@
 #include "gui/widgets/HtmlPane.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
@@ -65,6 +66,17 @@ void HtmlPane::Load(const std::string& host, const std::string& path) {
             },
             Qt::QueuedConnection);
     });
+}
+
+void HtmlPane::LoadResource(const QString& resource) {
+    ++*generation_;
+    host_.clear();
+    address_ = resource.toStdString();
+    QFile file(resource);
+    const bool ok = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = ok ? file.readAll() : QByteArray();
+    setHtml(DecodePage(bytes.toStdString()));
+    emit pageLoaded(ok);
 }
 
 void HtmlPane::OnLink(const QUrl& url) {

@@ -21,6 +21,9 @@ public:
     // Fetches http://host/path and shows it. A later Load supersedes an
     // earlier one still in flight.
     void Load(const std::string& host, const std::string& path);
+    // Shows one of the program's own pages (a Qt resource such as
+    // ":/html/adv01.htm") at once; it also supersedes a fetch in flight.
+    void LoadResource(const QString& resource);
     const std::string& Address() const { return address_; }
 
     // Page bytes to text: UTF-8 when the bytes are valid UTF-8, else GBK.

@@ -223,8 +223,8 @@ TEST_F(RememberedLoginTest, FlagValues) {
     EXPECT_EQ(settings.Read("UserInfo", "autologintarvocom"), "0");
     RememberedLogin::WriteAutoLogin(settings, true);
     EXPECT_EQ(settings.Read("UserInfo", "autologintarvocom"), "1");
-    // The [Setting] flag of the same name is a different key.
-    EXPECT_EQ(settings.Read("Setting", "autologintarvocom", "absent"), "absent");
+    // The settings dialog's copy of the same name is kept equal.
+    EXPECT_EQ(settings.Read("Setting", "autologintarvocom", "absent"), "1");
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ private slots:
         QCOMPARE(Find<QLineEdit>(d.get(), "passwordEdit")->echoMode(), QLineEdit::Password);
         QCOMPARE(Find<QLabel>(d.get(), "userNameLabel")->text(), QStringLiteral("用户名:"));
         QCOMPARE(Find<QLabel>(d.get(), "passwordLabel")->text(), QStringLiteral("密　码:"));
-        // Registration comes later; the button is not there.
-        for (QPushButton* b : d->findChildren<QPushButton*>()) QVERIFY(b->text() != QStringLiteral("注册会员"));
+        QCOMPARE(Find<QPushButton>(d.get(), "registerButton")->text(), QStringLiteral("注册会员"));
         d->show();
         QVERIFY(!Find<HtmlPane>(d.get(), "adv04")->isVisible());
         QVERIFY(Find<QLabel>(d.get(), "banner")->isVisible());
@@ -119,8 +118,29 @@ private slots:
         QCOMPARE(settings_->Read("UserInfo", "autologintarvocom"), std::string("0"));
         QCOMPARE(d->windowTitle(), QStringLiteral("Tarvo用户登录"));
         QVERIFY(!d->CountdownTimer()->isActive());
-        // The [Setting] flag of the settings dialog is left alone.
-        QCOMPARE(settings_->Read("Setting", "autologintarvocom", "absent"), std::string("absent"));
+        // The settings dialog's copy follows: one flag for both.
+        QCOMPARE(settings_->Read("Setting", "autologintarvocom", "absent"), std::string("0"));
+    }
+
+    void registrationStopsTheCountdown() {
+        settings_->Write("UserInfo", "autologintarvocom", "1");
+        int opened = 0;
+        LoginDialog::Services s = Services();
+        s.openRegistration = [&](LoginDialog& dialog) {
+            ++opened;
+            // The form is up: no automatic login behind it.
+            QVERIFY(!dialog.CountdownTimer()->isActive());
+            dialog.FillEntries(QStringLiteral("newbie"), QStringLiteral("pw1234"));
+        };
+        LoginDialog d(s, profile_);
+        QVERIFY(d.CountdownTimer()->isActive());
+        Find<QPushButton>(&d, "registerButton")->click();
+        QCOMPARE(opened, 1);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Tarvo用户登录"));
+        QCOMPARE(Find<QLineEdit>(&d, "userNameEdit")->text(), QStringLiteral("newbie"));
+        QCOMPARE(Find<QLineEdit>(&d, "passwordEdit")->text(), QStringLiteral("pw1234"));
+        QCOMPARE(updateCalls_, 0);
+        QCOMPARE(selectCalls_, 0);
     }
 
     void rememberedLoginFillsTheEdits_data() {

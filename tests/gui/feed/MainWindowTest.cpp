@@ -31,6 +31,7 @@
 #include "core/prefs/SettingsKeys.h"
 #include "core/regions/RegionCatalogue.h"
 #include "core/store/LocalDatabase.h"
+#include "gui/account/LoginDialog.h"
 #include "gui/feed/AboutDialog.h"
 #include "gui/feed/MainWindow.h"
 #include "gui/widgets/FeedGridView.h"
@@ -817,10 +818,25 @@ void MainWindowTest::advertisementMode() {
 }
 
 void MainWindowTest::cancelAutoLoginWritesSetting() {
+    // Both copies of the flag go off, the one the login dialog reads first of all.
     app_->Settings().Write(settings::kSectionSetting, settings::kKeyAutoLogin, "1");
+    app_->Settings().Write(settings::kSectionUserInfo, settings::kKeyUserAutoLogin, "1");
+    LoginDialog::Services services;
+    services.settings = &app_->Settings();
+    UserProfile typed;
+    {
+        LoginDialog before(services, typed);
+        QVERIFY(before.CountdownTimer()->isActive());
+    }
     window_ = MakeWindow();
     window_->CommandAction(MainWindow::kCmdCancelAutoLogin)->trigger();
     QCOMPARE(Setting(settings::kKeyAutoLogin), std::string("0"));
+    QCOMPARE(app_->Settings().Read(settings::kSectionUserInfo, settings::kKeyUserAutoLogin), std::string("0"));
+    QCOMPARE(messages_, QStringList{QStringLiteral("已取消自动登录,下次启动程序时请手动登录。")});
+    // The next start's login dialog waits for the member.
+    LoginDialog after(services, typed);
+    QVERIFY(!after.CountdownTimer()->isActive());
+    QCOMPARE(after.windowTitle(), QStringLiteral("Tarvo用户登录"));
 }
 
 void MainWindowTest::manualUpdateOnlyAfterLogin() {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <QFontDatabase>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include "core/feed/FeedTable.h"
 #include "core/net/TextCodec.h"
 #include "core/prefs/ProfileFile.h"
+#include "gui/widgets/FeedFonts.h"
 #include "gui/widgets/FeedGridView.h"
 #include "gui/widgets/FeedTableModel.h"
 #include "gui/widgets/HtmlPane.h"
@@ -96,7 +98,8 @@ private slots:
         QCOMPARE(look.background, QColor(231, 247, 255));  // absent key
         QCOMPARE(look.text, QColor(0, 0, 0));
         QCOMPARE(look.font.pixelSize(), 16);
-        QCOMPARE(look.font.family(), QStringLiteral("黑体"));
+        // "黑体" is not a font on this system: the feed's monospaced-Latin default draws.
+        QCOMPARE(look.font.family(), DefaultFeedFamily());
 
         settings.Write("Setting", "BackColortarvocom", std::to_string(0x0000FF));  // red in 0x00BBGGRR
         settings.Write("Setting", "FontColortarvocom", std::to_string(0xFF0000));  // blue
@@ -109,6 +112,36 @@ private slots:
         settings.Write("Setting", "FontSizetarvocom", "abc");  // unreadable size falls back
         QCOMPARE(FeedLook::FromSettings(settings).font.pixelSize(), 16);
         QCOMPARE(SettingFromColor(QColor(231, 247, 255)), 0xFFF7E7L);
+    }
+
+    void feedFontIsMonospacedLatinByDefault() {
+        // fonts-wqy-zenhei (installed with the build's dependencies) brings
+        // both the proportional face and its monospaced-Latin sister.
+        const QString mono = QStringLiteral("WenQuanYi Zen Hei Mono");
+        const QString proportional = QStringLiteral("WenQuanYi Zen Hei");
+        if (!QFontDatabase::families().contains(mono)) QSKIP("fonts-wqy-zenhei is not installed");
+        QCOMPARE(DefaultFeedFamily(), mono);
+        QVERIFY(HasHalfWidthMonoLatin(mono));
+        QVERIFY(!HasHalfWidthMonoLatin(proportional));
+        QVERIFY(InstalledMonoCjkFamilies().contains(mono));
+        QVERIFY(!InstalledMonoCjkFamilies().contains(proportional));
+        // Faces this machine has no font for draw with the default; an
+        // installed face, proportional or not, is taken as chosen.
+        for (const char* absent : {"黑体", "宋体", "楷体_GB2312", ""})
+            QCOMPARE(FeedFamilyFor(QString::fromUtf8(absent)), mono);
+        QCOMPARE(FeedFamilyFor(proportional), proportional);
+
+        // With the default, "8.8米" keeps its digits together: the "." takes
+        // the unit of the digit "1" exactly, as every Latin character does.
+        QFont font(mono);
+        font.setPixelSize(16);
+        const MarkerLayout layout = LayoutMarkerText(QStringLiteral("8.8米->"), font, 400, Qt::black);
+        QCOMPARE(layout.glyphs.size(), 6);
+        const qreal unit = layout.glyphs[1].baseline.x() - layout.glyphs[0].baseline.x();
+        QCOMPARE(QFontMetrics(font).horizontalAdvance(QLatin1Char('.')), int(unit));
+        QCOMPARE(layout.glyphs[2].baseline.x() - layout.glyphs[1].baseline.x(), unit);
+        QCOMPARE(layout.glyphs[4].baseline.x() - layout.glyphs[3].baseline.x(), 2 * unit);
+        QCOMPARE(layout.glyphs[5].baseline.x() - layout.glyphs[4].baseline.x(), unit);
     }
 
     void skins() {
