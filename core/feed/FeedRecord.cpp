@@ -14,6 +14,29 @@ std::string SerializeRecord(const FeedRecord& r) {
     return out;
 }
 
+std::string PlainText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool marker = false;
+        for (const auto& m : kFeedMarkerColours) {
+            if (text.compare(i, m.marker.size(), m.marker) == 0) {
+                i += m.marker.size();
+                marker = true;
+                break;
+            }
+        }
+        if (marker) continue;
+        if (text.compare(i, kMarkEnd.size(), kMarkEnd) == 0) {
+            i += kMarkEnd.size();
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
 static std::string ListEntry(std::string_view id) {
     std::string entry = "B";
     entry += id;

@@ -82,6 +82,10 @@ inline constexpr std::array<FeedMarkerColour, 5> kFeedMarkerColours{{
     {kMarkHighlight, 255, 0, 0},
 }};
 
+// A display text as a person would read or paste it: the colour markers
+// taken out, everything else kept.
+std::string PlainText(std::string_view displayText);
+
 // The fourteen fields joined by "||" (the record as a page carries it,
 // without the closing "@@").
 std::string SerializeRecord(const FeedRecord& record);

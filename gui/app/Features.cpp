@@ -7,6 +7,7 @@
 #include "gui/prefs/PrefsController.h"
 #include "gui/publish/PublishController.h"
 #include "gui/social/ChatController.h"
+#include "gui/social/SocialController.h"
 #include "gui/tools/ToolsController.h"
 
 namespace tarvo {
@@ -15,6 +16,7 @@ void InstallFeatures(MainWindow& window) {
     // One line per feature controller.
     window.AdoptFeature(std::make_unique<PublishController>(window));
     window.AdoptFeature(std::make_unique<ChatController>(window));
+    window.AdoptFeature(std::make_unique<SocialController>(window));
     window.AdoptFeature(std::make_unique<PrefsController>(window));
     window.AdoptFeature(std::make_unique<AccountController>(window));
     window.AdoptFeature(std::make_unique<ToolsController>(window));

@@ -67,6 +67,10 @@ const char* const kAutoLoginCancelled = "已取消自动登录,下次启动程�
 // pages replace it after login.
 const char* const kAdvertPlaceholder = ":/html/adv01.htm";
 
+// What a friend's tree item keeps besides its name.
+constexpr int kFriendRecordRole = Qt::UserRole + 1;
+constexpr int kFriendMemberRole = Qt::UserRole + 2;
+
 // Timer periods of the window's own jobs.
 constexpr int kChatPollMs = 30000;
 constexpr int kOnlineSignMs = 60000;
@@ -354,6 +358,8 @@ void MainWindow::BuildUi() {
         tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(tree_, &QTreeWidget::itemClicked, this,
                 [this](QTreeWidgetItem* item, int) { OnTreeItemClicked(item); });
+        tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tree_, &QTreeWidget::customContextMenuRequested, this, &MainWindow::OnTreeContextMenu);
         v->addWidget(tree_, 3);
         auto* cities = new QLabel(QStringLiteral("城市列表"), rightPanel_);
         cities->setObjectName(QStringLiteral("lblCityList"));
@@ -826,6 +832,10 @@ void MainWindow::OnTreeItemClicked(QTreeWidgetItem* item) {
     // Provinces, and the friends folder even while it is empty, are folders.
     if (item->childCount() > 0) return;
     if (!item->parent() && item->text(0) == QString::fromUtf8(kFriends)) return;
+    if (IsFriendItem(item)) {
+        ListFriendPostings(S(item->text(0)), S(item->data(0, kFriendMemberRole).toString()));
+        return;
+    }
     const std::string text = S(item->text(0));
     SetSiteList({text});
     SelectTreeItem(text);
@@ -878,20 +888,15 @@ void MainWindow::SelectTreeItem(const std::string& text) {
     } else if (text == kRecentlyViewed) {
         engine_->SetMode(8);
     } else {
-        const auto friendIt = std::find_if(friends_.begin(), friends_.end(),
-                                           [&](const auto& f) { return f.first == text; });
-        if (friendIt != friends_.end()) {
-            engine_->SetMemberFlag(friendIt->second);
-            engine_->SetMode(2);
-        } else {
-            const QString caption = ViewCaption();
-            if (caption.contains(QStringLiteral("出发"))) {
-                engine_->SetMode(0);
-            } else if (caption.contains(QStringLiteral("到达"))) {
-                engine_->SetMode(1);
-            } else if (caption.contains(QStringLiteral("拼箱"))) {
-                engine_->SetMode(4);
-            }
+        // Friends are listed by their member id (ListFriendPostings), never
+        // looked up by a name, which several friends or a city may share.
+        const QString caption = ViewCaption();
+        if (caption.contains(QStringLiteral("出发"))) {
+            engine_->SetMode(0);
+        } else if (caption.contains(QStringLiteral("到达"))) {
+            engine_->SetMode(1);
+        } else if (caption.contains(QStringLiteral("拼箱"))) {
+            engine_->SetMode(4);
         }
     }
     engine_->StartListingFetch();
@@ -934,15 +939,45 @@ void MainWindow::OnProvinceChosen(int index) {
     cityCombo_->setCurrentIndex(0);
 }
 
-void MainWindow::SetFriends(const std::vector<std::pair<std::string, std::string>>& friends) {
-    friends_ = friends;
+QTreeWidgetItem* MainWindow::FriendsFolder() const {
     for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* folder = tree_->topLevelItem(i);
-        if (folder->text(0) != QString::fromUtf8(kFriends)) continue;
-        qDeleteAll(folder->takeChildren());
-        for (const auto& f : friends_) new QTreeWidgetItem(folder, QStringList{Q(f.first)});
-        break;
+        if (folder->text(0) == QString::fromUtf8(kFriends)) return folder;
     }
+    return nullptr;
+}
+
+bool MainWindow::IsFriendItem(const QTreeWidgetItem* item) const {
+    return item && item->childCount() == 0 && item->parent() && item->parent() == FriendsFolder();
+}
+
+void MainWindow::SetFriends(const std::vector<FriendItem>& friends) {
+    QTreeWidgetItem* folder = FriendsFolder();
+    if (!folder) return;
+    qDeleteAll(folder->takeChildren());
+    for (const FriendItem& f : friends) {
+        auto* item = new QTreeWidgetItem(folder, QStringList{Q(f.name)});
+        item->setData(0, kFriendRecordRole, Q(f.recordId));
+        item->setData(0, kFriendMemberRole, Q(f.memberId));
+    }
+}
+
+void MainWindow::ListFriendPostings(const std::string& name, const std::string& memberId) {
+    if (!loggedIn_) return;
+    SetSiteList({name});
+    engine_->SetMemberFlag(memberId);
+    engine_->SetMode(2);
+    engine_->StartListingFetch();
+    grid_->ScrollToTop();
+    engine_->OnScrollSettled();
+}
+
+void MainWindow::OnTreeContextMenu(const QPoint& pos) {
+    QTreeWidgetItem* item = tree_->itemAt(pos);
+    if (!IsFriendItem(item)) return;
+    tree_->setCurrentItem(item);
+    if (friendMenuHook_)
+        friendMenuHook_(S(item->data(0, kFriendRecordRole).toString()), tree_->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::NavigateAndSettle(int how) {

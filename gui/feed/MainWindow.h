@@ -157,8 +157,18 @@ public:
     void OnRowDoubleClicked(int row, int col);
     void OnRowContextMenu(int row, int col, const QPoint& globalPos);
 
-    // Friends under "好友列表": (name, member id) pairs.
-    void SetFriends(const std::vector<std::pair<std::string, std::string>>& friends);
+    // Friends under "好友列表", in list order. Each tree item keeps its
+    // record and member ids: friends are told apart by them, never by the
+    // name shown, which many share ("个体车主").
+    struct FriendItem {
+        std::string recordId;
+        std::string name;
+        std::string memberId;
+    };
+    void SetFriends(const std::vector<FriendItem>& friends);
+    // What a click on a friend does: the site list becomes the name and the
+    // friend's own postings (member id as the fetch key, mode 2) are listed.
+    void ListFriendPostings(const std::string& name, const std::string& memberId);
 
     // Hooks for features that plug in later: the friends-list load after
     // login, the detail view on a double-click, the row context menus (216,
@@ -168,6 +178,11 @@ public:
     void SetDetailViewHook(std::function<void(int row)> hook) { detailViewHook_ = std::move(hook); }
     void SetRowMenuHook(std::function<void(int row, int menuId, const QPoint&)> hook) {
         rowMenuHook_ = std::move(hook);
+    }
+    // A right-click on a friend under "好友列表" (menu 200), with the
+    // friend's record id.
+    void SetFriendMenuHook(std::function<void(const std::string& recordId, const QPoint&)> hook) {
+        friendMenuHook_ = std::move(hook);
     }
 
     // A row's chat, QQ or net-phone icon column double-clicked (kColChatIcon,
@@ -262,6 +277,9 @@ private:
                         bool checkable = false);
     void OnInitDialog();
     void OnTreeItemClicked(QTreeWidgetItem* item);
+    void OnTreeContextMenu(const QPoint& pos);
+    QTreeWidgetItem* FriendsFolder() const;
+    bool IsFriendItem(const QTreeWidgetItem* item) const;
     void OnProvinceChosen(int index);
     void OnTimerTick(int id);
     void CheckQuickChoice(int id);
@@ -295,7 +313,6 @@ private:
     LocalDatabase database_;
     UserProfile profile_;
     tarvo::SelectedPosting selectedPosting_;
-    std::vector<std::pair<std::string, std::string>> friends_;
 
     bool started_ = false;
     bool loggedIn_ = false;
@@ -346,6 +363,7 @@ private:
     std::function<void(int)> detailViewHook_;
     std::function<void(int, int, const QPoint&)> rowMenuHook_;
     std::function<void(int, int)> contactColumnHook_;
+    std::function<void(const std::string&, const QPoint&)> friendMenuHook_;
 
     QWidget* topBar_ = nullptr;
     std::vector<std::pair<int, QWidget*>> topBarItems_;   // in layout order

@@ -6,6 +6,7 @@
 #include "core/net/Codecs.h"
 #include "core/net/Endpoints.h"
 #include "gui/feed/MainWindow.h"
+#include "gui/tools/BrowserDialog.h"
 #include "gui/widgets/NoticeBox.h"
 
 namespace tarvo {
@@ -45,9 +46,7 @@ void NetPhoneCall(MainWindow& window, QWidget* parent, const std::string& number
 
 void MemberPage(MainWindow& window, const std::string& memberId) {
     if (memberId.empty() || memberId == "0") return;
-    window.GetLauncher().OpenUrl(
-        PageUrl(window.App().ServiceHost(),
-                FormatPath(endpoints::kShowMemberInfo, UrlEncodeText(memberId).c_str())));
+    BrowserDialog::OpenMemberPage(window, memberId);
 }
 
 }  // namespace tarvo

@@ -24,8 +24,8 @@ void QqChat(MainWindow& window, QWidget* parent, const std::string& number, bool
 // Net-phone call: the install message and the download page when the program
 // is missing, the message for an empty number, otherwise the program dials.
 void NetPhoneCall(MainWindow& window, QWidget* parent, const std::string& number);
-// The member page of `memberId` ("0" or empty: nothing). Opens in the system
-// browser.
+// The member page of `memberId` ("0" or empty: nothing), in the browser
+// dialog ("查看会员资料").
 void MemberPage(MainWindow& window, const std::string& memberId);
 
 }  // namespace tarvo

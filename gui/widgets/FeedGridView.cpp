@@ -1,10 +1,14 @@
 #include "gui/widgets/FeedGridView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/feed/FeedRecord.h"
 #include "core/net/Codecs.h"
@@ -165,6 +169,29 @@ void FeedGridView::contextMenuEvent(QContextMenuEvent* event) {
     if (!index.isValid()) return;
     selectRow(index.row());
     emit rowContextMenu(index.row(), index.column(), event->globalPos());
+}
+
+QString FeedGridView::SelectedPlainText() const {
+    if (!model() || !selectionModel()) return {};
+    QStringList lines;
+    QModelIndexList rows = selectionModel()->selectedRows(kColDisplay);
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : rows) {
+        const std::string display = index.data(FeedTableModel::RawTextRole).toString().toStdString();
+        if (!display.empty()) lines << QString::fromStdString(PlainText(display));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void FeedGridView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        // A person pastes the text, not the markers that colour it.
+        const QString text = SelectedPlainText();
+        if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 }  // namespace tarvo

@@ -63,6 +63,9 @@ public:
     void PageUp();
     void PageDown();
     void ScrollToBottom();
+    // The selected row's display text without its colour markers, as Ctrl+C
+    // puts it on the clipboard ("" when no filled row is selected).
+    QString SelectedPlainText() const;
 
 signals:
     // Scrolling has come to rest; the engine fetches rows still blank.
@@ -73,6 +76,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ApplyColumns();

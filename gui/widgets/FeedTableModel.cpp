@@ -1,5 +1,7 @@
 #include "gui/widgets/FeedTableModel.h"
 
+#include <QTextDocument>
+
 namespace tarvo {
 
 FeedTableModel::FeedTableModel(FeedTable& table, QObject* parent)
@@ -41,7 +43,11 @@ QVariant FeedTableModel::data(const QModelIndex& index, int role) const {
         if (IsIconColumn(index.column()) && !cell.empty()) return Icon(std::atoi(cell.c_str()));
         return {};
     case Qt::ToolTipRole:
-        if (index.column() == kColDisplay) return QString::fromStdString((*row)[kColContent]);
+        // The whole text, which a row of two lines may cut: the contact line
+        // too when contacts are shown (the display text holds it only then).
+        if (index.column() == kColDisplay)
+            return Qt::convertFromPlainText(QString::fromStdString(PlainText((*row)[kColDisplay])),
+                                            Qt::WhiteSpaceNormal);
         return {};
     default: return {};
     }

@@ -491,15 +491,20 @@ void MainWindowTest::viewCommandsChooseTheListing() {
 
 void MainWindowTest::friendClickListsTheFriendsPostings() {
     Login();
-    window_->SetFriends({{"老王", "456"}, {"小李", "789"}});
+    // Two friends of one name: each click lists its own friend's postings.
+    window_->SetFriends({{"11", "个体车主", "456"}, {"12", "个体车主", "789"}});
     QTreeWidgetItem* folder = TopItem(QStringLiteral("好友列表"));
     QCOMPARE(folder->childCount(), 2);
-    transport_->Clear();
-    ClickItem(folder->child(1));
-    const auto listing = transport_->Matching("action=GetTopDatas");
-    QCOMPARE(listing.size(), size_t(1));
-    QCOMPARE(listing[0].second, std::string("/vendra/client2/GetInfoByID.asp?action=GetTopDatas&Msg_Flag=789"));
-    QCOMPARE(window_->Engine().Mode(), 2);
+    for (int i : {1, 0}) {
+        transport_->Clear();
+        ClickItem(folder->child(i));
+        const auto listing = transport_->Matching("action=GetTopDatas");
+        QCOMPARE(listing.size(), size_t(1));
+        QCOMPARE(listing[0].second, std::string("/vendra/client2/GetInfoByID.asp?action=GetTopDatas&Msg_Flag=") +
+                                        (i == 1 ? "789" : "456"));
+        QCOMPARE(window_->Engine().Mode(), 2);
+        QCOMPARE(window_->SiteList(), std::vector<std::string>{"个体车主"});
+    }
     // The folder itself lists nothing.
     transport_->Clear();
     ClickItem(folder);

@@ -6,6 +6,7 @@
 // choice, and the incoming-chat poll of timer 6 with its sound and its
 // notification while the main window is hidden.
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@
 #include "gui/social/ChatDialog.h"
 #include "gui/social/ChatHistoryPanel.h"
 #include "gui/social/ChatInput.h"
+#include "gui/tools/BrowserDialog.h"
 #include "gui/widgets/FeedGridView.h"
 #include "gui/widgets/NoticeBox.h"
 
@@ -616,12 +618,29 @@ void ChatDialogTest::qqAndNetPhoneButtons() {
 void ChatDialogTest::memberPageFromLabelAndButton() {
     Login();
     ChatDialog* d = Open();
-    const std::string page = "http://127.0.0.1:9001/vendra/manager/showmeminfo.asp?userid=88";
+    // The partner's page opens in the browser dialog ("查看会员资料"), not in
+    // the system browser.
+    auto openPages = [] {
+        std::vector<BrowserDialog*> pages;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* page = qobject_cast<BrowserDialog*>(top);
+            if (page && page->isVisible()) pages.push_back(page);
+        }
+        return pages;
+    };
     QTest::mouseClick(Button(d, "btn1010"), Qt::LeftButton);
-    QCOMPARE(launcher_.opened, std::vector<std::string>{page});
+    auto pages = openPages();
+    QCOMPARE(pages.size(), std::size_t(1));
+    QCOMPARE(pages[0]->windowTitle(), QStringLiteral("查看会员资料"));
+    QCOMPARE(pages[0]->Page().Address(), std::string("http://127.0.0.1:9001/vendra/manager/showmeminfo.asp?userid=88"));
+    pages[0]->close();
     auto* label = d->findChild<QLabel*>("lbl1126");
     QTest::mouseClick(label, Qt::LeftButton);
-    QCOMPARE(launcher_.opened, (std::vector<std::string>{page, page}));
+    pages = openPages();
+    QCOMPARE(pages.size(), std::size_t(1));
+    QCOMPARE(pages[0]->Page().path, std::string("/vendra/manager/showmeminfo.asp?userid=88"));
+    pages[0]->close();
+    QVERIFY(launcher_.opened.empty());
 }
 
 void ChatDialogTest::fontChoiceBecomesTheInputFormat() {

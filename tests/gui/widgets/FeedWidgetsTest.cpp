@@ -1,9 +1,11 @@
 #include <algorithm>
 
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "core/feed/FeedTable.h"
@@ -227,6 +229,49 @@ private slots:
         QCOMPARE(view.FirstVisibleRow(), 0);
         // Two lines of the feed font fit a row.
         QVERIFY(view.rowHeight(0) >= 2 * MarkerLineStep(view.Look().font));
+    }
+
+    // What the grid gives away as text: the tool tip holds the whole display
+    // text (the contact line only while contacts are shown), Ctrl+C copies
+    // the selected row as a person would paste it, without the markers.
+    void toolTipAndCopyArePlainText() {
+        FeedTable table;
+        table.SetRowCount(3);
+        FeedRecord closed = Record("9", "0");
+        closed.closed = "1";
+        closed.contact = "王先生 13800000000 <b>";
+        table.FillRow(0, closed);
+        table.FillRow(1, Record("8", "1"));  // row 2 stays blank
+        FeedTableModel model(table);
+        FeedGridView view;
+        view.resize(640, 300);
+        view.setModel(&model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QString markers = QString::fromUtf8("ΨΞδζη§");
+        auto tip = [&](int row) {
+            QTextDocument doc;
+            doc.setHtml(model.data(model.index(row, kColDisplay), Qt::ToolTipRole).toString());
+            return doc.toPlainText();
+        };
+        const QString shown = tip(0);
+        QCOMPARE(shown, QStringLiteral("【已成交】济南到上海 求10吨车 王先生 13800000000 <b> [8-5 9:05]"));
+        table.SetContactsShown(false);
+        table.RebuildRowText(0);
+        QCOMPARE(tip(0), QStringLiteral("【已成交】济南到上海 求10吨车 双击查看电话 [8-5 9:05]"));
+        QVERIFY(tip(2).isEmpty());
+
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        view.selectRow(1);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QApplication::clipboard()->text();
+        QCOMPARE(copied, QStringLiteral("济南到上海 求10吨车 0531-1234567 [8-5 9:05]"));
+        for (const QChar m : markers) QVERIFY(!copied.contains(m));
+        // A blank row copies nothing and leaves the clipboard alone.
+        view.selectRow(2);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), copied);
     }
 
     // Drawn pixels, not the layout: a contact run ("Ψ" with no "§") keeps the
