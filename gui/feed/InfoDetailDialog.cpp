@@ -115,6 +115,9 @@ void InfoDetailDialog::SetUpLook() {
     ui_->edit1094->setFont(contact);
     ui_->edit1094->setTextColor(QColor(kContactColor));
 
+    // The values read at the size of their labels.
+    for (QLabel* value : {ui_->lbl1155, ui_->lbl1156, ui_->lbl1157, ui_->lbl1158, ui_->lbl1159})
+        value->setFont(SizedFont(font(), false));
     ui_->lbl1157->setStyleSheet(QStringLiteral("color: %1;").arg(ColorCss(kSourceColor)));
     ui_->lbl1159->setStyleSheet(QStringLiteral("color: %1;").arg(ColorCss(kStarColor)));
     ui_->pic1160->setProperty("bitmap", 0);
