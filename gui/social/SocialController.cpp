@@ -288,7 +288,11 @@ void SocialController::DeleteOwnPosting(const SelectedPosting& posting) {
 void SocialController::LoadFriends() {
     if (!MemberSession()) return;
     service_.LoadFriends(window_.Profile().memberId, [this](std::vector<FriendRow> rows) {
-        friends_.Replace(std::move(rows));
+        // A friend added while the list was on its way stays.
+        FriendsList loaded;
+        loaded.Replace(std::move(rows));
+        for (const FriendRow& added : friends_.Rows()) loaded.Append(added);
+        friends_ = std::move(loaded);
         ShowFriends();
     });
 }
