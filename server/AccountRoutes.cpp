@@ -1,11 +1,11 @@
 #include "server/AccountRoutes.h"
 
-#include <httplib.h>
 
 #include <array>
 
 #include "core/net/Endpoints.h"
-#include "server/ServerApp.h"
+#include "server/PasswordGate.h"
+#include "server/RouteTable.h"
 #include "server/ServerStore.h"
 
 namespace tarvo {
@@ -104,48 +104,55 @@ std::string MemberRecord(const Member& m, long long postingsToday) {
     return record;
 }
 
-void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, const ServerOptions& options) {
-    routes.Add(endpoints::kTestInfo, [](const httplib::Request&, httplib::Response& res) {
-        SendReply(res, StatusReply("TestOK"));
-    });
-    routes.Add(endpoints::kCheckWeb, [](const httplib::Request&, httplib::Response& res) {
+void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, PasswordGate& passwords,
+                           const std::string& advSign) {
+    routes.Add(endpoints::kTestInfo, [](const HttpRequest&, HttpResponse& res) { SendStatus(res, "TestOK"); });
+    routes.Add(endpoints::kCheckWeb, [](const HttpRequest&, HttpResponse& res) {
         SendReply(res, PlainReply("TestOK"));
     });
 
-    routes.Add(endpoints::kLogin, [&store](const httplib::Request& req, httplib::Response& res) {
+    // The password is checked on the gate's hashers, behind its throttle; a
+    // wrong one answers "PassError" however late it comes.
+    routes.AddAsync(endpoints::kLogin, [&store, &passwords](const HttpRequest& req, Reply reply) {
         if (!HasParam(req, "username") || !HasParam(req, "password")) {
-            SendReply(res, StatusReply("Error"));
+            reply(StatusResponse("Error"));
             return;
         }
         std::string userName = Param(req, "username");
-        std::string password = Param(req, "password");
         std::optional<Member> member;
         if (!userName.empty()) member = store.FindMemberByName(userName);
         if (!member) {
-            SendReply(res, StatusReply(kUnknownUser));
+            reply(StatusResponse(kUnknownUser));
             return;
         }
-        if (!store.CheckPassword(member->id, password)) {
-            SendReply(res, StatusReply(kWrongPassword));
-            return;
-        }
-        if (!member->approved) {
-            SendReply(res, StatusReply(kNotApproved));
-            return;
-        }
-        long long today = store.PostingsOnDay(member->id, ServerStore::Today());
-        SendReply(res, StatusReply(MemberRecord(*member, today)));
+        const long long id = member->id;
+        std::string password = Param(req, "password");
+        passwords.Check(
+            id, req.remoteAddress, [&store, id, password] { return store.CheckPassword(id, password); },
+            [&store, member = *member](bool right) {
+                if (!right) return StatusResponse(kWrongPassword);
+                if (!member.approved) return StatusResponse(kNotApproved);
+                long long today = store.PostingsOnDay(member.id, ServerStore::Today());
+                return StatusResponse(MemberRecord(member, today));
+            },
+            std::move(reply));
     });
 
     // The client's notice after a successful login; its reply is not read.
-    routes.Add(endpoints::kSoftLogin, [&store](const httplib::Request& req, httplib::Response& res) {
+    routes.AddAsync(endpoints::kSoftLogin, [&store, &passwords](const HttpRequest& req, Reply reply) {
         auto member = store.FindMemberByName(Param(req, "userid"));
-        bool ok = member && store.CheckPassword(member->id, Param(req, "upass"));
-        SendReply(res, StatusReply(ok ? "LoginOK" : "Error"));
+        if (!member) {
+            reply(StatusResponse("Error"));
+            return;
+        }
+        const long long id = member->id;
+        std::string password = Param(req, "upass");
+        passwords.Check(
+            id, req.remoteAddress, [&store, id, password] { return store.CheckPassword(id, password); },
+            [](bool right) { return StatusResponse(right ? "LoginOK" : "Error"); }, std::move(reply));
     });
 
-    std::string sign = options.advSign;
-    routes.Add(endpoints::kAdvSign, [sign](const httplib::Request&, httplib::Response& res) {
+    routes.Add(endpoints::kAdvSign, [sign = advSign](const HttpRequest&, HttpResponse& res) {
         SendReply(res, PlainReply(sign));
     });
 }

@@ -4,9 +4,9 @@
 
 namespace tarvo {
 
+class PasswordGate;
 class RouteTable;
 class ServerStore;
-struct ServerOptions;
 struct Member;
 
 // The delimiter between the fields of the login member record.
@@ -17,6 +17,9 @@ inline constexpr int kMemberRecordFields = 43;
 // by "@@@@@", closed by a last "@@@@@". `postingsToday` fills field 24.
 std::string MemberRecord(const Member& member, long long postingsToday);
 
-void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, const ServerOptions& options);
+// Both password checks (the login and the post-login notice) run through
+// `passwords`. `advSign` is the plain reply of "/client/getadvsign.php".
+void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, PasswordGate& passwords,
+                           const std::string& advSign);
 
 }  // namespace tarvo

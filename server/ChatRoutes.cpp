@@ -1,14 +1,13 @@
 #include "server/ChatRoutes.h"
 
-#include <httplib.h>
 
 #include <ctime>
 #include <string>
 
 #include "core/net/Endpoints.h"
-#include "server/ServerApp.h"
+#include "server/RouteTable.h"
 #include "server/ServerStore.h"
-#include "server/SocialRoutes.h"
+
 
 namespace tarvo {
 
@@ -23,7 +22,7 @@ constexpr long long kAnnounced = 2;  // sender announced by the incoming-chat po
 // far beyond that is not a chat message.
 constexpr std::size_t kMaxMessageChars = 600;
 
-void Status(httplib::Response& res, std::string_view word) {
+void Status(HttpResponse& res, std::string_view word) {
     SendReply(res, StatusReply(word));
 }
 
@@ -46,7 +45,7 @@ struct Chat {
     int onlineSeconds;
     EpochClock clock;
 
-    void AddOnLineSign(const httplib::Request& req, httplib::Response& res) {
+    void AddOnLineSign(const HttpRequest& req, HttpResponse& res) {
         long long member = IntParam(req, "userid", 0);
         if (!MemberExists(store, member)) {
             Status(res, "Error");
@@ -56,7 +55,7 @@ struct Chat {
         Status(res, "SetOK");
     }
 
-    void SetOffLineSign(const httplib::Request& req, httplib::Response& res) {
+    void SetOffLineSign(const HttpRequest& req, HttpResponse& res) {
         long long member = IntParam(req, "userid", 0);
         if (member <= 0) {
             Status(res, "Error");
@@ -67,14 +66,14 @@ struct Chat {
     }
 
     // "1" online, "0" offline.
-    void GetOnLineSign(const httplib::Request& req, httplib::Response& res) {
+    void GetOnLineSign(const HttpRequest& req, HttpResponse& res) {
         long long member = IntParam(req, "userid", 0);
         auto rows = store.Query("SELECT last_seen, online FROM online_signs WHERE member_id=?", {member});
         bool online = !rows.empty() && rows[0].Int(1) == 1 && clock() - rows[0].Int(0) <= onlineSeconds;
         Status(res, online ? "1" : "0");
     }
 
-    void SendMsgInfo(const httplib::Request& req, httplib::Response& res) {
+    void SendMsgInfo(const HttpRequest& req, HttpResponse& res) {
         long long to = IntParam(req, "RecvUserID", 0);
         long long from = IntParam(req, "SendUserID", 0);
         std::string text = Param(req, "RTFContent");
@@ -89,7 +88,7 @@ struct Chat {
 
     // Messages of one sender to one recipient, each handed over once:
     // "OK@@" then "id||sender||text@@" per message, oldest first.
-    void GetMsgInfo(const httplib::Request& req, httplib::Response& res) {
+    void GetMsgInfo(const HttpRequest& req, HttpResponse& res) {
         long long from = IntParam(req, "userid", 0);
         long long to = IntParam(req, "recvid", 0);
         if (from <= 0 || to <= 0) {
@@ -121,7 +120,7 @@ struct Chat {
 
     // Senders with messages waiting for the member, each named once:
     // "OK@@" then "company||qq||net phone||member id@@" per sender.
-    void AutoGetSendInfo(const httplib::Request& req, httplib::Response& res) {
+    void AutoGetSendInfo(const HttpRequest& req, HttpResponse& res) {
         long long to = IntParam(req, "userid", 0);
         if (to <= 0) {
             Status(res, "Error");

@@ -1,11 +1,10 @@
 #include "server/FeedRoutes.h"
 
-#include <httplib.h>
 
 #include <algorithm>
 
 #include "core/net/Endpoints.h"
-#include "server/ServerApp.h"
+#include "server/RouteTable.h"
 #include "server/ServerStore.h"
 
 namespace tarvo {
@@ -33,13 +32,13 @@ std::string Trim(std::string_view text) {
 }
 
 // inType: 8 all, 0 cargo, 1 vehicle; anything else counts as 8.
-int InTypeParam(const httplib::Request& req) {
+int InTypeParam(const HttpRequest& req) {
     long long v = IntParam(req, "inType", 8);
     return (v == 0 || v == 1) ? static_cast<int>(v) : 8;
 }
 
 // InfoType: 0 ordinary, 1 consolidation; missing or other: no filter.
-int InfoTypeParam(const httplib::Request& req) {
+int InfoTypeParam(const HttpRequest& req) {
     long long v = IntParam(req, "InfoType", -1);
     return (v == 0 || v == 1) ? static_cast<int>(v) : -1;
 }
@@ -59,7 +58,7 @@ long long MemberFlag(const std::string& flag) {
 
 // A mark or id parameter: empty counts as 0, anything not a plain
 // non-negative number is refused.
-bool MarkParam(const httplib::Request& req, const char* key, long long& out) {
+bool MarkParam(const HttpRequest& req, const char* key, long long& out) {
     std::string text = Param(req, key);
     if (text.empty()) {
         out = 0;
@@ -75,14 +74,14 @@ bool MarkParam(const httplib::Request& req, const char* key, long long& out) {
 
 enum class Form { Feed, Status };
 
-void SendPage(httplib::Response& res, Form form, const std::string& text) {
+void SendPage(HttpResponse& res, Form form, const std::string& text) {
     SendReply(res, form == Form::Feed ? FeedReply(text) : StatusReply(text));
 }
 
 // The three page actions of one listing, whatever the filter.
-void ServePage(const httplib::Request& req, httplib::Response& res, ServerStore& store,
+void ServePage(const HttpRequest& req, HttpResponse& res, ServerStore& store,
                const ListingFilter& filter, int pageSize, Form form) {
-    std::string action = req.get_param_value("action");
+    std::string action = req.ParamBytes("action");
     if (action == "GetTopDatas") {
         long long total = store.CountListing(filter);
         SendPage(res, form, TopPageText(total, store.ListingPage(filter, 0, pageSize)));
@@ -156,11 +155,11 @@ std::vector<std::string> SplitList(std::string_view text) {
     return out;
 }
 
-void RegisterFeedRoutes(RouteTable& routes, ServerStore& store, const ServerOptions& options) {
-    const int pageSize = options.pageSize > 0 ? options.pageSize : 30;
+void RegisterFeedRoutes(RouteTable& routes, ServerStore& store, int pageSize) {
+    if (pageSize <= 0) pageSize = 30;
 
     // Departure and consolidation listings by region.
-    auto byRegion = [&store, pageSize](const httplib::Request& req, httplib::Response& res) {
+    auto byRegion = [&store, pageSize](const HttpRequest& req, HttpResponse& res) {
         ListingFilter filter;
         filter.regions = SplitList(Param(req, "Code"));
         filter.inType = InTypeParam(req);
@@ -169,7 +168,7 @@ void RegisterFeedRoutes(RouteTable& routes, ServerStore& store, const ServerOpti
     };
     // Keyword listings and searches: any keyword in the text, optionally
     // within the regions of Code.
-    auto byKeyword = [&store, pageSize](const httplib::Request& req, httplib::Response& res) {
+    auto byKeyword = [&store, pageSize](const HttpRequest& req, HttpResponse& res) {
         ListingFilter filter;
         filter.keywords = SplitList(Param(req, "KeyWords"));
         filter.regions = SplitList(Param(req, "Code"));
@@ -178,21 +177,21 @@ void RegisterFeedRoutes(RouteTable& routes, ServerStore& store, const ServerOpti
         ServePage(req, res, store, filter, pageSize, Form::Feed);
     };
     // One member's postings (own or a friend's).
-    auto byMember = [&store, pageSize](const httplib::Request& req, httplib::Response& res) {
+    auto byMember = [&store, pageSize](const HttpRequest& req, HttpResponse& res) {
         ListingFilter filter;
         filter.poster = MemberFlag(Param(req, "Msg_Flag"));
         if (filter.poster <= 0) {
-            SendPage(res, Form::Status, req.get_param_value("action") == "GetTopDatas" ? "OK0@@" : "OK@@");
+            SendPage(res, Form::Status, req.ParamBytes("action") == "GetTopDatas" ? "OK0@@" : "OK@@");
             return;
         }
         ServePage(req, res, store, filter, pageSize, Form::Status);
     };
     // A member's favourites.
-    auto favourites = [&store, pageSize](const httplib::Request& req, httplib::Response& res) {
+    auto favourites = [&store, pageSize](const HttpRequest& req, HttpResponse& res) {
         ListingFilter filter;
         filter.favouritesOf = MemberFlag(Param(req, "Msg_Flag"));
         if (filter.favouritesOf <= 0) {
-            SendPage(res, Form::Status, req.get_param_value("action") == "GetTopDatas" ? "OK0@@" : "OK@@");
+            SendPage(res, Form::Status, req.ParamBytes("action") == "GetTopDatas" ? "OK0@@" : "OK@@");
             return;
         }
         ServePage(req, res, store, filter, pageSize, Form::Status);
@@ -210,13 +209,13 @@ void RegisterFeedRoutes(RouteTable& routes, ServerStore& store, const ServerOpti
         }
     }
 
-    routes.Add(endpoints::kDelMaxId, [&store](const httplib::Request&, httplib::Response& res) {
+    routes.Add(endpoints::kDelMaxId, [&store](const HttpRequest&, HttpResponse& res) {
         SendReply(res, StatusReply(std::to_string(store.MaxDeletedSeq())));
     });
-    routes.Add(endpoints::kSuccessMaxId, [&store](const httplib::Request&, httplib::Response& res) {
+    routes.Add(endpoints::kSuccessMaxId, [&store](const HttpRequest&, HttpResponse& res) {
         SendReply(res, StatusReply(std::to_string(store.MaxClosedSeq())));
     });
-    routes.Add(endpoints::kNewDelInfoId, [&store](const httplib::Request& req, httplib::Response& res) {
+    routes.Add(endpoints::kNewDelInfoId, [&store](const HttpRequest& req, HttpResponse& res) {
         long long mark = 0;
         if (!MarkParam(req, "maxid", mark)) {
             SendReply(res, StatusReply("Error"));
@@ -225,7 +224,7 @@ void RegisterFeedRoutes(RouteTable& routes, ServerStore& store, const ServerOpti
         SendReply(res, StatusReply(SequenceText(store.DeletedSince(mark, kSequenceLimit))));
     });
     routes.Add(endpoints::kNewSuccessInfoId,
-               [&store](const httplib::Request& req, httplib::Response& res) {
+               [&store](const HttpRequest& req, HttpResponse& res) {
                    long long mark = 0;
                    if (!MarkParam(req, "maxid", mark)) {
                        SendReply(res, StatusReply("Error"));

@@ -11,7 +11,6 @@ namespace tarvo {
 
 class RouteTable;
 class ServerStore;
-struct ServerOptions;
 struct Posting;
 
 // The record of a posting as pages carry it. A "@" or "|" inside a field
@@ -35,6 +34,7 @@ inline constexpr long long kNewPageLimit = 200;
 // above the mark, so that the next request continues where it stopped).
 inline constexpr long long kSequenceLimit = 2000;
 
-void RegisterFeedRoutes(RouteTable& routes, ServerStore& store, const ServerOptions& options);
+// `pageSize`: records of a first or further page.
+void RegisterFeedRoutes(RouteTable& routes, ServerStore& store, int pageSize);
 
 }  // namespace tarvo

@@ -1,12 +1,11 @@
 #include "server/PublishRoutes.h"
 
-#include <httplib.h>
 
 #include <algorithm>
 
 #include "core/net/Endpoints.h"
 #include "core/net/TextCodec.h"
-#include "server/ServerApp.h"
+#include "server/RouteTable.h"
 #include "server/ServerStore.h"
 
 namespace tarvo {
@@ -96,8 +95,8 @@ std::string NormalizePostingText(std::string_view utf8) {
     return out;
 }
 
-void RegisterPublishRoutes(RouteTable& routes, ServerStore& store, const ServerOptions&) {
-    routes.Add(endpoints::kAddInfo, [&store](const httplib::Request& req, httplib::Response& res) {
+void RegisterPublishRoutes(RouteTable& routes, ServerStore& store) {
+    routes.Add(endpoints::kAddInfo, [&store](const HttpRequest& req, HttpResponse& res) {
         auto reply = [&res](const char* word) { SendReply(res, StatusReply(word)); };
         for (const char* key : {"Msg_Type", "Msg_InfoType", "Msg_Content", "Msg_Flag"}) {
             if (!HasParam(req, key)) return reply("Error");
@@ -179,7 +178,7 @@ void RegisterPublishRoutes(RouteTable& routes, ServerStore& store, const ServerO
         reply(word);
     });
 
-    routes.Add(endpoints::kGetInfoId, [&store](const httplib::Request& req, httplib::Response& res) {
+    routes.Add(endpoints::kGetInfoId, [&store](const HttpRequest& req, HttpResponse& res) {
         std::string flag = Param(req, "Msg_Flag");
         if (!IsDigits(flag) || !store.FindMember(std::stoll(flag))) {
             SendReply(res, StatusReply("Error"));
@@ -188,7 +187,7 @@ void RegisterPublishRoutes(RouteTable& routes, ServerStore& store, const ServerO
         SendReply(res, StatusReply(std::to_string(store.NewestPostingOf(std::stoll(flag)))));
     });
 
-    routes.Add(endpoints::kGetNewString, [](const httplib::Request& req, httplib::Response& res) {
+    routes.Add(endpoints::kGetNewString, [](const HttpRequest& req, HttpResponse& res) {
         SendReply(res, StatusReply(NormalizePostingText(Param(req, "oldString"))));
     });
 }

@@ -8,7 +8,6 @@ namespace tarvo {
 
 class RouteTable;
 class ServerStore;
-struct ServerOptions;
 
 // The service's version of a posting text: control characters and runs of
 // white space (the ideographic space included) become one blank, blanks at
@@ -21,6 +20,6 @@ std::string NormalizePostingText(std::string_view utf8);
 // limit of their own.
 inline constexpr long long kDefaultMaxContentBytes = 1000;
 
-void RegisterPublishRoutes(RouteTable& routes, ServerStore& store, const ServerOptions& options);
+void RegisterPublishRoutes(RouteTable& routes, ServerStore& store);
 
 }  // namespace tarvo

@@ -1,20 +1,20 @@
 #include "server/RegisterRoutes.h"
 
-#include <httplib.h>
 
 #include <cctype>
 #include <string>
 
 #include "core/net/Endpoints.h"
 #include "core/net/TextCodec.h"
-#include "server/ServerApp.h"
+#include "server/PasswordGate.h"
+#include "server/RouteTable.h"
 #include "server/ServerStore.h"
 
 namespace tarvo {
 
 namespace {
 
-void Status(httplib::Response& res, std::string_view word) {
+void Status(HttpResponse& res, std::string_view word) {
     SendReply(res, StatusReply(word));
 }
 
@@ -65,7 +65,7 @@ std::string CityName(std::string city) {
 }
 
 // Every entry by the rules of the registration dialog, in its order.
-bool ValidRegistration(const httplib::Request& req) {
+bool ValidRegistration(const HttpRequest& req) {
     std::string user = Param(req, "username");
     std::string password = Param(req, "password");
     if (!LengthIn(user, 4, 20) || !PlainAscii(user) || user[0] < 'A' || user[0] > 'z') {
@@ -122,7 +122,7 @@ bool NumberTaken(ServerStore& store, const std::string& tel, const std::string& 
     return n && std::holds_alternative<long long>(*n) && std::get<long long>(*n) > 0;
 }
 
-void Register(ServerStore& store, bool reviewMembers, const httplib::Request& req, httplib::Response& res) {
+void Register(ServerStore& store, bool reviewMembers, const HttpRequest& req, HttpResponse& res) {
     if (!ValidRegistration(req)) {
         Status(res, "RegError");
         return;
@@ -170,33 +170,47 @@ void Register(ServerStore& store, bool reviewMembers, const httplib::Request& re
 
 // The change needs the current password: the member id alone would let
 // anyone take over any account.
-void ModifyPassword(ServerStore& store, const httplib::Request& req, httplib::Response& res) {
+void ModifyPassword(ServerStore& store, PasswordGate& passwords, const HttpRequest& req, Reply reply) {
     long long id = IntParam(req, "thisid", 0);
     std::string password = Param(req, "password");
     std::string old = Param(req, "oldpassword");
     std::optional<Member> m = id > 0 ? store.FindMember(id) : std::nullopt;
     if (!m) {
-        Status(res, "ModifyError");
+        reply(StatusResponse("ModifyError"));
         return;
     }
-    if (old.empty() || !store.CheckPassword(id, old)) {
-        Status(res, "PassError");
+    if (old.empty()) {
+        reply(StatusResponse("PassError"));
         return;
     }
-    if (!LengthIn(password, 4, 20) || !PlainAscii(password) || SameIgnoringCase(password, m->userName)) {
-        Status(res, "ModifyError");
-        return;
-    }
-    Status(res, store.SetPassword(id, password) ? "ModifySuccess" : "Error");
+    passwords.Check(
+        id, req.remoteAddress, [&store, id, old] { return store.CheckPassword(id, old); },
+        [&store, id, password, userName = m->userName](bool right) {
+            if (!right) return StatusResponse("PassError");
+            if (!LengthIn(password, 4, 20) || !PlainAscii(password) || SameIgnoringCase(password, userName)) {
+                return StatusResponse("ModifyError");
+            }
+            return StatusResponse(store.SetPassword(id, password) ? "ModifySuccess" : "Error");
+        },
+        std::move(reply));
 }
 
 }  // namespace
 
-void RegisterRegisterRoutes(RouteTable& routes, ServerStore& store, bool reviewMembers) {
+void RegisterRegisterRoutes(RouteTable& routes, ServerStore& store, PasswordGate& passwords, bool reviewMembers) {
     ServerStore* s = &store;
-    routes.Add(endpoints::kRegister,
-               [s, reviewMembers](const auto& req, auto& res) { Register(*s, reviewMembers, req, res); });
-    routes.Add(endpoints::kModifyPassword, [s](const auto& req, auto& res) { ModifyPassword(*s, req, res); });
+    PasswordGate* gate = &passwords;
+    routes.AddAsync(endpoints::kRegister, [s, gate, reviewMembers](const HttpRequest& req, Reply reply) {
+        // The new member's password is hashed: on a hasher.
+        bool queued = gate->Run([s, reviewMembers, req, reply] {
+            HttpResponse res;
+            Register(*s, reviewMembers, req, res);
+            reply(std::move(res));
+        });
+        if (!queued) reply(PasswordGate::Busy());
+    });
+    routes.AddAsync(endpoints::kModifyPassword,
+                    [s, gate](const HttpRequest& req, Reply reply) { ModifyPassword(*s, *gate, req, std::move(reply)); });
 }
 
 }  // namespace tarvo

@@ -10,11 +10,14 @@
 
 namespace tarvo {
 
+class PasswordGate;
 class RouteTable;
 class ServerStore;
 
 // With `reviewMembers` new members wait for approval ("RegNoGo"); without,
-// they are approved at once ("RegSuccess").
-void RegisterRegisterRoutes(RouteTable& routes, ServerStore& store, bool reviewMembers);
+// they are approved at once ("RegSuccess"). Both scripts hash a password,
+// so both run on the hashers of `passwords`; the password change checks the
+// old password behind its throttle too.
+void RegisterRegisterRoutes(RouteTable& routes, ServerStore& store, PasswordGate& passwords, bool reviewMembers);
 
 }  // namespace tarvo

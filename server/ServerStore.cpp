@@ -311,47 +311,115 @@ long long SqlRow::Int(std::size_t i) const {
     return 0;
 }
 
-ServerStore::ServerStore(const std::string& path) {
+struct ServerStore::Connection {
+    sqlite3* db = nullptr;
+    // Prepared statements kept for reuse, by SQL text (see Statement).
+    Statement::Cache statements;
+
+    ~Connection() {
+        for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+        statements.clear();
+        sqlite3_close(db);
+    }
+};
+
+// Holds the writer for this thread; nests.
+class ServerStore::WriterLock {
+public:
+    explicit WriterLock(ServerStore& store) : store_(store) {
+        store_.writerMutex_.lock();
+        if (store_.writerDepth_++ == 0) store_.writerOwner_.store(std::this_thread::get_id());
+    }
+    ~WriterLock() {
+        if (--store_.writerDepth_ == 0) store_.writerOwner_.store(std::thread::id());
+        store_.writerMutex_.unlock();
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+private:
+    ServerStore& store_;
+};
+
+// A reader connection for one query, back to the pool afterwards. Empty when
+// none can be had (then the writer serves the read).
+class ServerStore::ReaderLease {
+public:
+    explicit ReaderLease(ServerStore& store) : store_(store) {
+        {
+            std::lock_guard lock(store_.readersMutex_);
+            if (!store_.idleReaders_.empty()) {
+                connection_ = store_.idleReaders_.back();
+                store_.idleReaders_.pop_back();
+                return;
+            }
+            if (store_.readers_.size() >= kMaxReaders) return;
+        }
+        auto fresh = std::make_unique<Connection>();
+        int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(store_.path_.c_str(), &fresh->db, flags, nullptr) != SQLITE_OK) return;
+        sqlite3_busy_timeout(fresh->db, 5000);
+        std::lock_guard lock(store_.readersMutex_);
+        connection_ = fresh.get();
+        store_.readers_.push_back(std::move(fresh));
+    }
+    ~ReaderLease() {
+        if (!connection_) return;
+        std::lock_guard lock(store_.readersMutex_);
+        store_.idleReaders_.push_back(connection_);
+    }
+    ReaderLease(const ReaderLease&) = delete;
+    ReaderLease& operator=(const ReaderLease&) = delete;
+
+    Connection* get() const { return connection_; }
+
+private:
+    // One per thread that reads at the same moment: the I/O threads, the
+    // hashers and the simulator stay well below this.
+    static constexpr std::size_t kMaxReaders = 64;
+    ServerStore& store_;
+    Connection* connection_ = nullptr;
+};
+
+ServerStore::ServerStore(const std::string& path) : path_(path), writer_(std::make_unique<Connection>()) {
     if (sodium_init() < 0) throw StoreError("libsodium cannot be initialised");
-    // Every use of the connection holds mutex_, so SQLite's own connection
-    // mutex would only be taken a second time.
+    inMemory_ = path == ":memory:" || path.empty();
+    // Every use of a connection is by one thread at a time (the writer's
+    // lock, a reader's lease), so SQLite's own connection mutex would only
+    // be taken a second time.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
+    sqlite3*& db = writer_->db;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         throw StoreError("cannot open database " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db, 5000);
     // Read the file before anything writes to it: a file that is not a
     // database (or that cannot be read) is reported and left as it is.
     char* probeError = nullptr;
-    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &probeError) !=
-        SQLITE_OK) {
-        std::string message = probeError ? probeError : sqlite3_errmsg(db_);
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &probeError) != SQLITE_OK) {
+        std::string message = probeError ? probeError : sqlite3_errmsg(db);
         sqlite3_free(probeError);
-        sqlite3_close(db_);
-        db_ = nullptr;
         throw StoreError("cannot open database " + path + ": " + message);
     }
-    if (path != ":memory:") {
-        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (!inMemory_) {
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
-    sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     try {
         CreateSchema();
     } catch (const StoreError& e) {
-        sqlite3_close(db_);
-        db_ = nullptr;
         throw StoreError("cannot open database " + path + ": " + e.what());
     }
 }
 
 ServerStore::~ServerStore() {
-    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-    statements_.clear();
-    sqlite3_close(db_);
+    // Readers first: the writer's close is the last one, which checkpoints
+    // the journal into the database file.
+    idleReaders_.clear();
+    readers_.clear();
+    writer_.reset();
 }
 
 void ServerStore::CreateSchema() {
@@ -359,12 +427,27 @@ void ServerStore::CreateSchema() {
     // half of the schema added.
     char* error = nullptr;
     std::string script = std::string("BEGIN;") + kSchema + "COMMIT;";
-    if (sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(writer_->db, script.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(writer_->db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw StoreError("cannot create the schema: " + message);
     }
+}
+
+std::size_t ServerStore::ReaderConnections() {
+    std::lock_guard lock(readersMutex_);
+    return readers_.size();
+}
+
+long long ServerStore::RunExec(std::string_view sql, const std::vector<SqlValue>& params) {
+    Statement stmt(writer_->db, sql, writer_->statements);
+    if (!stmt.Bind(params)) return -1;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return -1;
+    return sqlite3_changes(writer_->db);
 }
 
 long long ServerStore::Exec(std::string_view sql, std::initializer_list<SqlValue> params) {
@@ -372,14 +455,8 @@ long long ServerStore::Exec(std::string_view sql, std::initializer_list<SqlValue
 }
 
 long long ServerStore::Exec(std::string_view sql, const std::vector<SqlValue>& params) {
-    std::lock_guard lock(mutex_);
-    Statement stmt(db_, sql, statements_);
-    if (!stmt.Bind(params)) return -1;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) return -1;
-    return sqlite3_changes(db_);
+    WriterLock lock(*this);
+    return RunExec(sql, params);
 }
 
 long long ServerStore::Insert(std::string_view sql, std::initializer_list<SqlValue> params) {
@@ -387,41 +464,50 @@ long long ServerStore::Insert(std::string_view sql, std::initializer_list<SqlVal
 }
 
 long long ServerStore::Insert(std::string_view sql, const std::vector<SqlValue>& params) {
-    std::lock_guard lock(mutex_);
-    if (Exec(sql, params) < 0) return -1;
-    return sqlite3_last_insert_rowid(db_);
+    WriterLock lock(*this);
+    if (RunExec(sql, params) < 0) return -1;
+    return sqlite3_last_insert_rowid(writer_->db);
 }
 
-std::vector<SqlRow> ServerStore::Query(std::string_view sql,
-                                       std::initializer_list<SqlValue> params) {
+std::vector<SqlRow> ServerStore::Query(std::string_view sql, std::initializer_list<SqlValue> params) {
     return Query(sql, std::vector<SqlValue>(params));
 }
 
-std::vector<SqlRow> ServerStore::Query(std::string_view sql, const std::vector<SqlValue>& params) {
-    std::lock_guard lock(mutex_);
+std::vector<SqlRow> ServerStore::RunQuery(Connection& connection, std::string_view sql,
+                                          const std::vector<SqlValue>& params) {
     std::vector<SqlRow> rows;
-    Statement stmt(db_, sql, statements_);
+    Statement stmt(connection.db, sql, connection.statements);
     if (!stmt.Bind(params)) return rows;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) rows.push_back(ReadRow(stmt.get()));
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) rows.push_back(ReadRow(stmt.get()));
     return rows;
 }
 
-std::optional<SqlValue> ServerStore::Scalar(std::string_view sql,
-                                            std::initializer_list<SqlValue> params) {
+std::vector<SqlRow> ServerStore::Query(std::string_view sql, const std::vector<SqlValue>& params) {
+    // Inside this thread's transaction the read must see its writes: the
+    // writer answers it. Otherwise any free reader does.
+    if (!inMemory_ && writerOwner_.load() != std::this_thread::get_id()) {
+        ReaderLease reader(*this);
+        if (reader.get()) return RunQuery(*reader.get(), sql, params);
+    }
+    WriterLock lock(*this);
+    return RunQuery(*writer_, sql, params);
+}
+
+std::optional<SqlValue> ServerStore::Scalar(std::string_view sql, std::initializer_list<SqlValue> params) {
     auto rows = Query(sql, params);
     if (rows.empty() || rows.front().columns.empty()) return std::nullopt;
     return rows.front().columns.front();
 }
 
 bool ServerStore::Transaction(const std::function<bool()>& work) {
-    std::lock_guard lock(mutex_);
+    WriterLock lock(*this);
+    sqlite3* db = writer_->db;
     // Savepoints nest, so a store operation that is itself a transaction
     // can run inside a caller's transaction.
-    if (sqlite3_exec(db_, "SAVEPOINT work", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    auto rollback = [this] {
-        sqlite3_exec(db_, "ROLLBACK TO work", nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, "RELEASE work", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "SAVEPOINT work", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    auto rollback = [db] {
+        sqlite3_exec(db, "ROLLBACK TO work", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE work", nullptr, nullptr, nullptr);
     };
     bool commit = false;
     try {
@@ -430,7 +516,7 @@ bool ServerStore::Transaction(const std::function<bool()>& work) {
         rollback();
         throw;
     }
-    if (commit && sqlite3_exec(db_, "RELEASE work", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    if (commit && sqlite3_exec(db, "RELEASE work", nullptr, nullptr, nullptr) == SQLITE_OK) {
         return true;
     }
     rollback();

@@ -2,13 +2,24 @@
 // The service's one SQLite database: members, postings, the deleted and
 // closed sequences, favourites, friends, chat messages and online signs.
 // Every value reaches SQL as a bound parameter; no text is ever pasted into a
-// statement. One connection, serialised by a recursive mutex, is shared by
-// every request thread.
+// statement.
+//
+// Connections are used the way WAL allows: one writer connection, taken by
+// one thread at a time (a recursive lock; a transaction holds it throughout
+// and reads inside it see its own writes), and reader connections that run
+// in parallel, each used by one thread at a time and handed out from a small
+// pool, so the polls of every I/O thread never queue behind each other or
+// behind a write. Each connection keeps its prepared statements for reuse.
+// An in-memory store (":memory:") is private to its one connection, which
+// then serves reads as well.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -128,10 +139,11 @@ public:
     std::vector<SqlRow> Query(std::string_view sql, const std::vector<SqlValue>& params);
     // First column of the first row, or nothing.
     std::optional<SqlValue> Scalar(std::string_view sql, std::initializer_list<SqlValue> params = {});
-    // Runs `work` inside one transaction with the store locked; commits when
+    // Runs `work` inside one transaction holding the writer; commits when
     // it returns true, rolls back when it returns false or throws.
     bool Transaction(const std::function<bool()>& work);
-    std::recursive_mutex& Mutex() { return mutex_; }
+    // Reader connections opened so far (0 for an in-memory store).
+    std::size_t ReaderConnections();
 
     // --- members ----------------------------------------------------------
     // Adds a member with the password hashed; returns the id, or -1 when the
@@ -205,17 +217,28 @@ public:
     static std::string Today();
 
 private:
+    struct Connection;
+    class WriterLock;
+    class ReaderLease;
     void CreateSchema();
+    std::vector<SqlRow> RunQuery(Connection& connection, std::string_view sql,
+                                 const std::vector<SqlValue>& params);
+    long long RunExec(std::string_view sql, const std::vector<SqlValue>& params);
     std::string HashPassword(const std::string& password);
     std::string FilterSql(const ListingFilter& filter, std::vector<SqlValue>& params);
     std::vector<Posting> ReadPostings(std::string_view sql, const std::vector<SqlValue>& params);
     bool MarkPosting(long long id, long long byMember, const char* column, const char* seqTable);
     std::vector<SeqEntry> SeqSince(const char* table, long long afterSeq, long long count);
 
-    sqlite3* db_ = nullptr;
-    std::recursive_mutex mutex_;
-    // Prepared statements kept for reuse, by SQL text (see Statement).
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::string path_;
+    bool inMemory_ = false;
+    std::unique_ptr<Connection> writer_;
+    std::recursive_mutex writerMutex_;
+    std::atomic<std::thread::id> writerOwner_{};
+    int writerDepth_ = 0;
+    std::mutex readersMutex_;
+    std::vector<std::unique_ptr<Connection>> readers_;
+    std::vector<Connection*> idleReaders_;
 };
 
 }  // namespace tarvo

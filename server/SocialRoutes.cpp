@@ -1,21 +1,15 @@
 #include "server/SocialRoutes.h"
 
-#include <httplib.h>
-
-#include <fstream>
 
 #include "core/net/Endpoints.h"
-#include "server/ChatRoutes.h"
-#include "server/RegisterRoutes.h"
-#include "server/ServerApp.h"
+#include "server/RouteTable.h"
 #include "server/ServerStore.h"
-#include "server/UpdateRoutes.h"
 
 namespace tarvo {
 
 namespace {
 
-void Status(httplib::Response& res, std::string_view word) {
+void Status(HttpResponse& res, std::string_view word) {
     SendReply(res, StatusReply(word));
 }
 
@@ -25,7 +19,7 @@ bool MemberExists(ServerStore& store, long long id) {
 
 // ---- favourites --------------------------------------------------------------
 
-void SetCollect(ServerStore& store, const httplib::Request& req, httplib::Response& res) {
+void SetCollect(ServerStore& store, const HttpRequest& req, HttpResponse& res) {
     long long member = MemberOfFlag(Param(req, "Msg_Flag"));
     long long posting = IntParam(req, "InfoID", 0);
     if (!MemberExists(store, member) || posting <= 0) {
@@ -41,7 +35,7 @@ void SetCollect(ServerStore& store, const httplib::Request& req, httplib::Respon
     Status(res, store.AddFavourite(member, posting) ? "SetOK" : "SetError");
 }
 
-void CancelCollect(ServerStore& store, const httplib::Request& req, httplib::Response& res) {
+void CancelCollect(ServerStore& store, const HttpRequest& req, HttpResponse& res) {
     long long member = MemberOfFlag(Param(req, "Msg_Flag"));
     long long posting = IntParam(req, "InfoID", 0);
     if (member <= 0 || posting <= 0) {
@@ -56,7 +50,7 @@ void CancelCollect(ServerStore& store, const httplib::Request& req, httplib::Res
 // client keeps and sends back to delete it. The name and numbers shown are
 // the friend's current member data, not the copy the adding client sent.
 
-void GetFriends(ServerStore& store, const httplib::Request& req, httplib::Response& res) {
+void GetFriends(ServerStore& store, const HttpRequest& req, HttpResponse& res) {
     long long member = IntParam(req, "UserID", 0);
     if (!MemberExists(store, member)) {
         Status(res, "Error");
@@ -75,7 +69,7 @@ void GetFriends(ServerStore& store, const httplib::Request& req, httplib::Respon
     Status(res, reply);
 }
 
-void AddFriend(ServerStore& store, const httplib::Request& req, httplib::Response& res) {
+void AddFriend(ServerStore& store, const HttpRequest& req, HttpResponse& res) {
     long long member = IntParam(req, "UserID", 0);
     long long friendId = IntParam(req, "Msg_Flag", 0);
     if (!MemberExists(store, member)) {
@@ -105,7 +99,7 @@ void AddFriend(ServerStore& store, const httplib::Request& req, httplib::Respons
     Status(res, ok ? "AddOK@@" + std::to_string(record) : std::string("Error"));
 }
 
-void DeleteFriend(ServerStore& store, const httplib::Request& req, httplib::Response& res) {
+void DeleteFriend(ServerStore& store, const HttpRequest& req, HttpResponse& res) {
     // The key is named UserID but carries the friend-record id.
     long long record = IntParam(req, "UserID", 0);
     if (record <= 0) {
@@ -119,7 +113,7 @@ void DeleteFriend(ServerStore& store, const httplib::Request& req, httplib::Resp
 // Only the poster may close or delete a posting; the change is appended to
 // the sequence every client's synchronisation reads.
 
-void MarkOwnPosting(ServerStore& store, const httplib::Request& req, httplib::Response& res, bool close) {
+void MarkOwnPosting(ServerStore& store, const HttpRequest& req, HttpResponse& res, bool close) {
     long long member = IntParam(req, "Msg_Flag", 0);
     long long posting = IntParam(req, "thisid", 0);
     if (member <= 0 || posting <= 0) {
@@ -131,23 +125,6 @@ void MarkOwnPosting(ServerStore& store, const httplib::Request& req, httplib::Re
 }
 
 }  // namespace
-
-std::string ListField(std::string_view text, bool lastField) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '@' || (c == '|' && !lastField)) {
-            bool touches = i == 0 || i + 1 == text.size() || text[i - 1] == c || text[i + 1] == c;
-            if (touches) {
-                out += c == '@' ? "＠" : "｜";
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
 
 long long MemberOfFlag(std::string_view flag) {
     if (flag.size() < 3 || flag.front() != 'B' || flag.back() != 'E' || flag.size() > 20) {
@@ -163,56 +140,7 @@ long long MemberOfFlag(std::string_view flag) {
     return id;
 }
 
-bool IsSocialFlag(std::string_view flag) {
-    return flag == "--client-version" || flag == "--client-program";
-}
-
-bool ApplySocialFlag(std::string_view flag, const std::string& value, SocialOptions& options,
-                     std::string& message) {
-    if (flag == "--client-version") {
-        // Decimal numbers joined by ".", as the client compares them.
-        bool digit = false;
-        bool ok = !value.empty() && value.size() <= 40;
-        for (std::size_t i = 0; ok && i < value.size(); ++i) {
-            char c = value[i];
-            if (c >= '0' && c <= '9') {
-                digit = true;
-            } else if (c == '.' && digit) {
-                digit = false;
-            } else {
-                ok = false;
-            }
-        }
-        if (!ok || !digit) {
-            message = "--client-version wants numbers joined by \".\", got " + value;
-            return false;
-        }
-        options.clientVersion = value;
-        return true;
-    }
-    if (flag == "--client-program") {
-        std::ifstream in(value, std::ios::binary);
-        if (value.empty() || !in) {
-            message = "--client-program: cannot read " + value;
-            return false;
-        }
-        options.clientProgram = value;
-        return true;
-    }
-    message = "unknown option " + std::string(flag);
-    return false;
-}
-
-std::string SocialUsage() {
-    return "  --client-version X   version offered to updating clients (default 1.42.0.1)\n"
-           "  --client-program FILE  new program file served to updating clients\n";
-}
-
 void RegisterSocialRoutes(RouteTable& routes, ServerStore& store) {
-    RegisterSocialRoutes(routes, store, SocialOptions{});
-}
-
-void RegisterSocialRoutes(RouteTable& routes, ServerStore& store, const SocialOptions& options) {
     ServerStore* s = &store;
     routes.Add(endpoints::kSetCollect, [s](const auto& req, auto& res) { SetCollect(*s, req, res); });
     routes.Add(endpoints::kCancelCollect, [s](const auto& req, auto& res) { CancelCollect(*s, req, res); });
@@ -221,10 +149,6 @@ void RegisterSocialRoutes(RouteTable& routes, ServerStore& store, const SocialOp
     routes.Add(endpoints::kDelFriend, [s](const auto& req, auto& res) { DeleteFriend(*s, req, res); });
     routes.Add(endpoints::kSetSuccessInfo, [s](const auto& req, auto& res) { MarkOwnPosting(*s, req, res, true); });
     routes.Add(endpoints::kSetDelInfo, [s](const auto& req, auto& res) { MarkOwnPosting(*s, req, res, false); });
-
-    RegisterChatRoutes(routes, store, options.onlineSeconds);
-    RegisterRegisterRoutes(routes, store, options.reviewMembers);
-    RegisterUpdateRoutes(routes, options.clientVersion, options.clientProgram);
 }
 
 }  // namespace tarvo

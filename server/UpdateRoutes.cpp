@@ -1,13 +1,12 @@
 #include "server/UpdateRoutes.h"
 
-#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "core/net/Endpoints.h"
-#include "server/ServerApp.h"
+#include "server/RouteTable.h"
 
 namespace tarvo {
 
@@ -18,8 +17,8 @@ constexpr const char* kSoftwareDir = "/vendra/software/";
 // The host the client reached us by, so the program address works from
 // wherever the client stands. Anything that is not a host name, an address
 // or a port falls back to the address the request arrived on.
-std::string ReplyHost(const httplib::Request& req) {
-    std::string host = req.get_header_value("Host");
+std::string ReplyHost(const HttpRequest& req) {
+    std::string host = req.host;
     bool ok = !host.empty() && host.size() <= 255;
     for (char c : host) {
         bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -29,8 +28,8 @@ std::string ReplyHost(const httplib::Request& req) {
     if (ok) {
         return host;
     }
-    std::string addr = req.local_addr.find(':') != std::string::npos ? "[" + req.local_addr + "]" : req.local_addr;
-    return addr + ":" + std::to_string(req.local_port);
+    std::string addr = req.localAddress.find(':') != std::string::npos ? "[" + req.localAddress + "]" : req.localAddress;
+    return addr + ":" + std::to_string(req.localPort);
 }
 
 std::string PathSegment(std::string_view name) {
@@ -129,28 +128,28 @@ exit 0
 
 void RegisterUpdateRoutes(RouteTable& routes, const std::string& version, const std::string& program) {
     std::string name = program.empty() ? std::string() : std::filesystem::path(program).filename().string();
-    auto versionRecord = [version, name](const httplib::Request& req, httplib::Response& res) {
+    auto versionRecord = [version, name](const HttpRequest& req, HttpResponse& res) {
         std::string url = name.empty() ? std::string() : "http://" + ReplyHost(req) + kSoftwareDir + PathSegment(name);
         SendReply(res, StatusReply("Version#" + version + "#" + url + "#"));
     };
     routes.Add(endpoints::kUpdateVersionAuto, versionRecord);
     routes.Add(endpoints::kUpdateVersionHand, versionRecord);
 
-    routes.AddAction(endpoints::kUpdaterProgram, "", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(UpdaterScript(), "application/octet-stream");
+    routes.AddAction(endpoints::kUpdaterProgram, "", [](const HttpRequest&, HttpResponse& res) {
+        res.SetContent(UpdaterScript(), "application/octet-stream");
     });
     if (!name.empty() && name != "Update.exe") {
         // Read at every request, so a new build can be dropped in place
         // without restarting the service.
-        routes.AddAction(kSoftwareDir + name, "", [program](const httplib::Request&, httplib::Response& res) {
+        routes.AddAction(kSoftwareDir + name, "", [program](const HttpRequest&, HttpResponse& res) {
             std::ifstream in(program, std::ios::binary);
             if (!in) {
                 res.status = 404;
-                res.set_content("Error", "text/plain");
+                res.SetContent("Error", "text/plain");
                 return;
             }
             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            res.set_content(std::move(bytes), "application/octet-stream");
+            res.SetContent(std::move(bytes), "application/octet-stream");
         });
     }
 }

@@ -1,6 +1,5 @@
 #include "server/WebPages.h"
 
-#include <httplib.h>
 
 #include <cstdio>
 #include <ctime>
@@ -10,6 +9,8 @@
 #include "core/net/Codecs.h"
 #include "core/net/Endpoints.h"
 #include "core/net/TextCodec.h"
+#include "server/PasswordGate.h"
+#include "server/RouteTable.h"
 #include "server/ServerStore.h"
 
 namespace tarvo {
@@ -700,8 +701,8 @@ std::string MyInfosPage(ServerStore& store, long long id) {
     return HtmlPage("我发布的信息", body);
 }
 
-int IntParam(const httplib::Request& req, const char* key) {
-    return static_cast<int>(ToInt(req.get_param_value(key)));
+int PageInt(const HttpRequest& req, const char* key) {
+    return static_cast<int>(ToInt(req.ParamBytes(key)));
 }
 
 }  // namespace
@@ -754,152 +755,167 @@ std::string HtmlPage(std::string_view title, std::string_view bodyHtml) {
     return html;
 }
 
-void HtmlReply(httplib::Response& res, const std::string& utf8Html) {
-    res.set_content(Utf8ToGbk(utf8Html), "text/html; charset=GBK");
-}
-
 std::string ScriptRoute(std::string_view endpoint) {
     std::size_t q = endpoint.find('?');
     return std::string(endpoint.substr(0, q));
 }
 
-std::string QueryText(const httplib::Request& req, const char* key) {
-    return GbkToUtf8(req.get_param_value(key));
+std::string QueryText(const HttpRequest& req, const char* key) {
+    return GbkToUtf8(req.ParamBytes(key));
 }
 
-void RegisterWebPages(httplib::Server& server, ServerStore& store) {
-    using httplib::Request;
-    using httplib::Response;
+void RegisterWebPages(RouteTable& routes, ServerStore& store, PasswordGate& passwords) {
+    using Request = HttpRequest;
+    using Response = HttpResponse;
     ServerStore* s = &store;
+    // A page answers whatever its query holds.
+    auto page = [&routes](const std::string& path, RouteHandler handler) {
+        routes.AddAction(path, "", std::move(handler));
+    };
 
     // Embedded panes of the main window and the login dialog.
-    server.Get(ScriptRoute(endpoints::kWelcome), [s](const Request& req, Response& res) {
+    page(ScriptRoute(endpoints::kWelcome), [s](const Request& req, Response& res) {
         HtmlReply(res, WelcomePage(*s, QueryText(req, "userid")));
     });
-    server.Get(ScriptRoute(endpoints::kSoftTop), [](const Request&, Response& res) {
+    page(ScriptRoute(endpoints::kSoftTop), [](const Request&, Response& res) {
         HtmlReply(res, StripPage("Tarvonet", "<b><font color=\"#1f5f9f\">Tarvonet 货运信息网</font></b>　"
                                              "货源车源实时滚动，双击信息可以看到更多资料。"));
     });
-    server.Get(ScriptRoute(endpoints::kSoftCenter), [](const Request&, Response& res) {
+    page(ScriptRoute(endpoints::kSoftCenter), [](const Request&, Response& res) {
         HtmlReply(res, StripPage("Tarvonet", "<font color=\"#cc0000\">诚招各地分站代理</font>，详询 " +
                                                  std::string(kHotline) + "。"));
     });
-    server.Get(ScriptRoute(endpoints::kSoftBottom), [](const Request&, Response& res) {
+    page(ScriptRoute(endpoints::kSoftBottom), [](const Request&, Response& res) {
         HtmlReply(res, StripPage("Tarvonet", "交易前请核实对方身份，谨防虚假信息。客服电话：" + std::string(kHotline)));
     });
-    server.Get(ScriptRoute(endpoints::kLoginBig), [](const Request& req, Response& res) {
+    page(ScriptRoute(endpoints::kLoginBig), [](const Request& req, Response& res) {
         HtmlReply(res, LoginAdPage(QueryText(req, "u")));
     });
-    server.Get(ScriptRoute(endpoints::kPay), [](const Request& req, Response& res) {
+    page(ScriptRoute(endpoints::kPay), [](const Request& req, Response& res) {
         HtmlReply(res, PayPage(QueryText(req, "u")));
     });
 
     // Value-added pages.
-    server.Get(ScriptRoute(endpoints::kSmsSend1), [](const Request& req, Response& res) {
+    page(ScriptRoute(endpoints::kSmsSend1), [](const Request& req, Response& res) {
         HtmlReply(res, SmsSendPage(QueryText(req, "userid"), "", ""));
     });
-    server.Get(ScriptRoute(endpoints::kSmsSend2), [](const Request& req, Response& res) {
+    page(ScriptRoute(endpoints::kSmsSend2), [](const Request& req, Response& res) {
         HtmlReply(res, SmsSendPage(QueryText(req, "userid"), QueryText(req, "content"), QueryText(req, "mobile")));
     });
-    server.Get(ScriptRoute(endpoints::kSms), [](const Request&, Response& res) { HtmlReply(res, SmsHelpPage()); });
-    server.Get(ScriptRoute(endpoints::kSfzidCheck), [](const Request& req, Response& res) {
+    page(ScriptRoute(endpoints::kSms), [](const Request&, Response& res) { HtmlReply(res, SmsHelpPage()); });
+    page(ScriptRoute(endpoints::kSfzidCheck), [](const Request& req, Response& res) {
         HtmlReply(res, IdCheckServicePage(QueryText(req, "userid")));
     });
-    server.Get(ScriptRoute(endpoints::kSfzHelp), [](const Request&, Response& res) { HtmlReply(res, IdCheckHelpPage()); });
+    page(ScriptRoute(endpoints::kSfzHelp), [](const Request&, Response& res) { HtmlReply(res, IdCheckHelpPage()); });
 
     // Tools.
-    server.Get(endpoints::kToolWnl, [](const Request& req, Response& res) {
-        HtmlReply(res, CalendarPage(IntParam(req, "y"), IntParam(req, "m")));
+    page(endpoints::kToolWnl, [](const Request& req, Response& res) {
+        HtmlReply(res, CalendarPage(PageInt(req, "y"), PageInt(req, "m")));
     });
-    server.Get(endpoints::kToolPost, [](const Request&, Response& res) { HtmlReply(res, PostCodePage()); });
-    server.Get(endpoints::kToolMobile, [](const Request& req, Response& res) {
-        HtmlReply(res, MobilePage(req.get_param_value("m")));
+    page(endpoints::kToolPost, [](const Request&, Response& res) { HtmlReply(res, PostCodePage()); });
+    page(endpoints::kToolMobile, [](const Request& req, Response& res) {
+        HtmlReply(res, MobilePage(req.ParamBytes("m")));
     });
-    server.Get(endpoints::kToolSfzid, [](const Request& req, Response& res) {
-        HtmlReply(res, IdCardPage(req.get_param_value("id")));
+    page(endpoints::kToolSfzid, [](const Request& req, Response& res) {
+        HtmlReply(res, IdCardPage(req.ParamBytes("id")));
     });
-    server.Get(endpoints::kToolCnlow, [](const Request&, Response& res) { HtmlReply(res, LawPage()); });
-    server.Get("/client/tools/gxgl(/|/index\\.htm)?", [](const Request&, Response& res) {
-        HtmlReply(res, ExpresswayPage());
-    });
-    server.Get(endpoints::kToolEmap, [](const Request&, Response& res) {
+    page(endpoints::kToolCnlow, [](const Request&, Response& res) { HtmlReply(res, LawPage()); });
+    for (const char* path : {"/client/tools/gxgl", "/client/tools/gxgl/", "/client/tools/gxgl/index.htm"}) {
+        page(path, [](const Request&, Response& res) { HtmlReply(res, ExpresswayPage()); });
+    }
+    page(endpoints::kToolEmap, [](const Request&, Response& res) {
         HtmlReply(res, LinksPage("电子地图", "查询城市街道、物流园区和货运站的位置：",
                                  {{"高德地图", "https://www.amap.com/"}, {"百度地图", "https://map.baidu.com/"},
                                   {"天地图（国家地理信息公共服务平台）", "https://www.tianditu.gov.cn/"}},
                                  "提示：在地图中搜索“物流园”“货运站”可找到附近的配货场所。"));
     });
-    server.Get(endpoints::kToolMaps, [](const Request&, Response& res) {
+    page(endpoints::kToolMaps, [](const Request&, Response& res) {
         HtmlReply(res, LinksPage("交通地图", "规划货车路线、查看实时路况：",
                                  {{"高德地图路线规划", "https://www.amap.com/dir"},
                                   {"百度地图路况", "https://map.baidu.com/"},
                                   {"中国公路信息服务网", "https://www.gdgs.gov.cn/"}},
                                  "货车出行请避开城市限行时段，超限车辆须按许可路线行驶。"));
     });
-    server.Get(endpoints::kToolWeather, [](const Request&, Response& res) {
+    page(endpoints::kToolWeather, [](const Request&, Response& res) {
         HtmlReply(res, LinksPage("天气预报", "出车前查看沿途天气，雨雪大雾天气请减速慢行：",
                                  {{"中国天气网", "https://www.weather.com.cn/"},
                                   {"中央气象台", "https://www.nmc.cn/"}},
                                  "天气信息由气象部门发布。"));
     });
-    server.Get(endpoints::kToolKuaidi, [](const Request&, Response& res) {
+    page(endpoints::kToolKuaidi, [](const Request&, Response& res) {
         HtmlReply(res, LinksPage("快递单查询", "按快递公司查询运单：",
                                  {{"中国邮政EMS", "https://www.ems.com.cn/"}, {"顺丰速运", "https://www.sf-express.com/"},
                                   {"中通快递", "https://www.zto.com/"}, {"圆通速递", "https://www.yto.net.cn/"},
                                   {"韵达快递", "https://www.yundaex.com/"}},
                                  "请在快递公司网站输入运单号查询。"));
     });
-    server.Get(endpoints::kToolWeizhang, [](const Request&, Response& res) {
+    page(endpoints::kToolWeizhang, [](const Request&, Response& res) {
         HtmlReply(res, LinksPage("违章记录查询", "机动车违法记录以公安交通管理部门的登记为准：",
                                  {{"交通安全综合服务管理平台", "https://gab.122.gov.cn/"}},
                                  "查询需要车牌号码和车辆识别代号后六位。"));
     });
 
     // Portal.
-    server.Get("/", [s](const Request&, Response& res) { HtmlReply(res, HomePage(*s)); });
-    server.Get("/index\\.(htm|html|php|asp)", [s](const Request&, Response& res) { HtmlReply(res, HomePage(*s)); });
-    server.Get(ScriptRoute(endpoints::kRegionalSite), [s](const Request& req, Response& res) {
+    for (const char* path : {"/", "/index.htm", "/index.html", "/index.php", "/index.asp"}) {
+        page(path, [s](const Request&, Response& res) { HtmlReply(res, HomePage(*s)); });
+    }
+    page(ScriptRoute(endpoints::kRegionalSite), [s](const Request& req, Response& res) {
         HtmlReply(res, RegionalPage(*s, QueryText(req, "city")));
     });
-    server.Get("/users/?", [s](const Request& req, Response& res) {
-        HtmlReply(res, UsersPage(*s, QueryText(req, "userid")));
-    });
-    server.Get(endpoints::kZhuanxian, [s](const Request&, Response& res) { HtmlReply(res, ZhuanxianPage(*s)); });
-    server.Get(endpoints::kHyts, [](const Request&, Response& res) { HtmlReply(res, HytsPage()); });
-    server.Get(endpoints::kService, [](const Request&, Response& res) { HtmlReply(res, ServicePage()); });
-    server.Get(endpoints::kNetPhoneDownload, [](const Request&, Response& res) { HtmlReply(res, NetPhoneDownloadPage()); });
-    server.Get(endpoints::kAbout, [](const Request&, Response& res) { HtmlReply(res, AboutPage()); });
-    server.Get(endpoints::kHelp, [](const Request&, Response& res) { HtmlReply(res, HelpPage()); });
+    for (const char* path : {"/users", "/users/"}) {
+        page(path, [s](const Request& req, Response& res) { HtmlReply(res, UsersPage(*s, QueryText(req, "userid"))); });
+    }
+    page(endpoints::kZhuanxian, [s](const Request&, Response& res) { HtmlReply(res, ZhuanxianPage(*s)); });
+    page(endpoints::kHyts, [](const Request&, Response& res) { HtmlReply(res, HytsPage()); });
+    page(endpoints::kService, [](const Request&, Response& res) { HtmlReply(res, ServicePage()); });
+    page(endpoints::kNetPhoneDownload, [](const Request&, Response& res) { HtmlReply(res, NetPhoneDownloadPage()); });
+    page(endpoints::kAbout, [](const Request&, Response& res) { HtmlReply(res, AboutPage()); });
+    page(endpoints::kHelp, [](const Request&, Response& res) { HtmlReply(res, HelpPage()); });
     // Sign-in hand-over from the client to a portal page. Only pages of this
     // site are followed, so the address cannot be used to send members
     // elsewhere.
-    server.Get(ScriptRoute(endpoints::kUserCh), [s](const Request& req, Response& res) {
+    routes.AddAsyncAction(ScriptRoute(endpoints::kUserCh), "", [s, &passwords](const Request& req, Reply reply) {
         std::string name = QueryText(req, "username");
         std::string password = QueryText(req, "password");
-        std::string target = req.get_param_value("myweb");
         std::optional<Member> m = MemberByName(*s, name);
-        bool ok = false;
-        if (m && !password.empty()) {
-            try {
-                ok = s->CheckPassword(m->id, password);
-            } catch (const std::exception&) {
-                ok = false;
-            }
-        }
-        if (!ok) {
+        if (!m || password.empty()) {
+            HttpResponse res;
             HtmlReply(res, UserCheckFailedPage());
+            reply(std::move(res));
             return;
         }
+        std::string target = req.ParamBytes("myweb");
         bool local = target.size() > 1 && target[0] == '/' && target[1] != '/' && target[1] != '\\' &&
                      target.find_first_of("\r\n") == std::string::npos;
-        res.set_redirect(local ? target : std::string("/users/?userid=") + UrlEncode(req.get_param_value("username")));
+        std::string next = local ? target : std::string("/users/?userid=") + UrlEncode(req.ParamBytes("username"));
+        const long long id = m->id;
+        passwords.Check(
+            id, req.remoteAddress,
+            [s, id, password] {
+                try {
+                    return s->CheckPassword(id, password);
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            [next](bool right) {
+                HttpResponse res;
+                if (right) {
+                    res.Redirect(next);
+                } else {
+                    HtmlReply(res, UserCheckFailedPage());
+                }
+                return res;
+            },
+            std::move(reply));
     });
 
     // Member pages of the service host, shown in the client's browser dialog.
-    server.Get(ScriptRoute(endpoints::kShowMemberInfo), [s](const Request& req, Response& res) {
-        HtmlReply(res, MemberInfoPage(*s, ToInt(req.get_param_value("userid"))));
+    page(ScriptRoute(endpoints::kShowMemberInfo), [s](const Request& req, Response& res) {
+        HtmlReply(res, MemberInfoPage(*s, ToInt(req.ParamBytes("userid"))));
     });
-    server.Get(ScriptRoute(endpoints::kMyInfos), [s](const Request& req, Response& res) {
-        HtmlReply(res, MyInfosPage(*s, ToInt(req.get_param_value("userid"))));
+    page(ScriptRoute(endpoints::kMyInfos), [s](const Request& req, Response& res) {
+        HtmlReply(res, MyInfosPage(*s, ToInt(req.ParamBytes("userid"))));
     });
 }
 

@@ -11,27 +11,25 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "server/HttpMessage.h"
 
 namespace tarvo {
 
+class PasswordGate;
+class RouteTable;
 class ServerStore;
 
 // Text made safe to place in HTML text or a quoted attribute.
 std::string HtmlEscape(std::string_view utf8);
 // A whole page around `bodyHtml`, with the site's header and footer.
 std::string HtmlPage(std::string_view title, std::string_view bodyHtml);
-// Sends a UTF-8 page as GBK with its charset.
-void HtmlReply(httplib::Response& res, const std::string& utf8Html);
 // The route of an endpoint: its path before any "?".
 std::string ScriptRoute(std::string_view endpoint);
 // A query value as UTF-8 (query bytes are GBK on this service).
-std::string QueryText(const httplib::Request& req, const char* key);
+std::string QueryText(const HttpRequest& req, const char* key);
 
-void RegisterWebPages(httplib::Server& server, ServerStore& store);
+// The sign-in hand-over ("/user/user_ch.asp") checks a password: through
+// `passwords`, like every other password check.
+void RegisterWebPages(RouteTable& routes, ServerStore& store, PasswordGate& passwords);
 
 }  // namespace tarvo

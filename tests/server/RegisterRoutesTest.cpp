@@ -132,7 +132,9 @@ TEST(RegisterMember, EntriesTheDialogWouldRefuseAreRefused) {
 }
 
 TEST(RegisterMember, ReviewedRegistrationWaitsForApproval) {
-    ModuleTestServer s([](RouteTable& routes, ServerStore& store) { RegisterRegisterRoutes(routes, store, true); });
+    ModuleTestServer s([](RouteTable& routes, ServerStore& store, PasswordGate& passwords) {
+        RegisterRegisterRoutes(routes, store, passwords, true);
+    });
     RegForm f;
     EXPECT_EQ(s.Status(f.Path()), "RegNoGo");
     std::optional<Member> m = s.Store().FindMemberByName("wangwu");

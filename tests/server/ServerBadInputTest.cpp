@@ -186,14 +186,14 @@ TEST_F(BadInputTest, ValuesOfOneMebibyteAreRefusedWithoutAWrite) {
     for (const char* endpoint : Endpoints()) {
         const Query q = Parse(endpoint);
         SCOPED_TRACE(endpoint);
-        httplib::Request req;
+        HttpRequest req;
         req.method = "GET";
         req.path = q.script;
         req.params.emplace("action", q.action);
         for (const std::string& key : q.keys) req.params.emplace(key, huge);
         RememberPasswords();
         auto before = Counts();
-        httplib::Response res;
+        HttpResponse res;
         // Routes() is the table the live server dispatches with.
         ASSERT_TRUE(server_.App().Routes().Dispatch(req, res));
         EXPECT_EQ(res.status, 200);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/net/Endpoints.h"
+#include "server/ServerOptions.h"
 #include "server/SocialRoutes.h"
 #include "tests/server/SocialTestServer.h"
 
@@ -193,18 +194,24 @@ TEST(SocialHelpers, MemberOfFlag) {
 }
 
 TEST(SocialOptionsFlags, VersionAndProgramAreChecked) {
-    SocialOptions o;
+    auto parse = [](std::vector<std::string> args, ServerOptions& o, std::string& message) {
+        std::vector<char*> argv{const_cast<char*>("tarvo-server")};
+        for (auto& a : args) argv.push_back(a.data());
+        bool help = false;
+        return ParseServerOptions(static_cast<int>(argv.size()), argv.data(), o, message, help);
+    };
+    ServerOptions o;
     std::string message;
-    EXPECT_TRUE(IsSocialFlag("--client-version"));
-    EXPECT_TRUE(IsSocialFlag("--client-program"));
-    EXPECT_FALSE(IsSocialFlag("--db"));
-    EXPECT_TRUE(ApplySocialFlag("--client-version", "1.43.0.0", o, message));
+    EXPECT_TRUE(parse({"--client-version", "1.43.0.0"}, o, message)) << message;
     EXPECT_EQ(o.clientVersion, "1.43.0.0");
     for (const char* bad : {"", "1..2", ".1", "1.", "v1.2", "1.2 "}) {
-        EXPECT_FALSE(ApplySocialFlag("--client-version", bad, o, message)) << bad;
+        ServerOptions b;
+        EXPECT_FALSE(parse({"--client-version", bad}, b, message)) << bad;
+        EXPECT_EQ(b.clientVersion, "1.42.0.1");
     }
-    EXPECT_EQ(o.clientVersion, "1.43.0.0");
-    EXPECT_FALSE(ApplySocialFlag("--client-program", "/nonexistent/tarvo", o, message));
+    ServerOptions p;
+    message.clear();
+    EXPECT_FALSE(parse({"--client-program", "/nonexistent/tarvo"}, p, message));
     EXPECT_FALSE(message.empty());
 }
 

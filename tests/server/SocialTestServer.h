@@ -7,9 +7,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "core/net/Codecs.h"
 #include "core/net/TextCodec.h"
+#include "server/HttpServer.h"
+#include "server/PasswordGate.h"
+#include "server/RouteTable.h"
 #include "server/ServerApp.h"
 #include "server/ServerStore.h"
 #include "server/WebPages.h"
@@ -110,27 +114,29 @@ private:
 
 // Route modules on their own server, for tests that need to set them up
 // differently from tarvo-server (a clock of their own, review of members).
+// The registration gets the table and the store, and the password gate when
+// it takes one.
 class ModuleTestServer {
 public:
     template <typename Register>
     explicit ModuleTestServer(Register registerRoutes) : store_(":memory:") {
-        registerRoutes(routes_, store_);
-        routes_.Install(server_);
-        RegisterWebPages(server_, store_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) {
-            throw std::runtime_error("cannot bind");
+        if constexpr (std::is_invocable_v<Register, RouteTable&, ServerStore&, PasswordGate&>) {
+            registerRoutes(routes_, store_, passwords_);
+        } else {
+            registerRoutes(routes_, store_);
         }
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server_.is_running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        RegisterWebPages(routes_, store_, passwords_);
+        server_ = std::make_unique<HttpServer>(
+            HttpLimits{}, [this](HttpRequest&& request, Reply reply) { routes_.Dispatch(request, std::move(reply)); });
+        std::string error;
+        if (!server_->Listen("127.0.0.1:0", port_, error)) {
+            throw std::runtime_error(error);
         }
+        server_->Start();
     }
     ~ModuleTestServer() {
-        server_.stop();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
+        server_->Stop();
+        passwords_.Stop();
     }
 
     int Port() const { return port_; }
@@ -140,9 +146,9 @@ public:
 
 private:
     ServerStore store_;
+    PasswordGate passwords_;
     RouteTable routes_;
-    httplib::Server server_;
-    std::thread thread_;
+    std::unique_ptr<HttpServer> server_;
     int port_ = 0;
 };
 
