@@ -94,6 +94,14 @@ void ServePage(const HttpRequest& req, HttpResponse& res, ServerStore& store,
             SendPage(res, form, "Error");
             return;
         }
+        if (maxId >= store.NewestPostingId()) {
+            // Nothing can lie above the newest posting: the empty page,
+            // without asking the database (most polls find nothing).
+            static const std::string kEmptyFeed = FeedReply(RecordsPageText({}));
+            static const std::string kEmptyStatus = StatusReply(RecordsPageText({}));
+            SendReply(res, form == Form::Feed ? kEmptyFeed : kEmptyStatus);
+            return;
+        }
         SendPage(res, form, RecordsPageText(store.ListingNewer(filter, maxId, kNewPageLimit)));
     } else {
         SendPage(res, form, "Error");

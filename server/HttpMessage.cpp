@@ -14,21 +14,22 @@ int HexValue(char c) {
 }  // namespace
 
 std::string PercentDecode(std::string_view text, bool plusIsBlank) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    char* o = out.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '%' && i + 2 < text.size()) {
             int hi = HexValue(text[i + 1]);
             int lo = HexValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
+                *o++ = static_cast<char>(hi * 16 + lo);
                 i += 2;
                 continue;
             }
         }
-        out += (plusIsBlank && c == '+') ? ' ' : c;
+        *o++ = (plusIsBlank && c == '+') ? ' ' : c;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

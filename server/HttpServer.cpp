@@ -13,16 +13,16 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,6 +35,17 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
+// Every connection lives on one loop and one thread: the loop's own executor
+// type, not a type-erased one, keeps the per-request cost down.
+using Executor = asio::io_context::executor_type;
+using Socket = tcp::socket::rebind_executor<Executor>::other;
+using Acceptor = tcp::acceptor::rebind_executor<Executor>::other;
+using Timer = asio::steady_timer::rebind_executor<Executor>::other;
+template <typename T>
+using Awaitable = asio::awaitable<T, Executor>;
+constexpr asio::use_awaitable_t<Executor> kAwait;
+using SteadyClock = std::chrono::steady_clock;
+
 namespace {
 
 // After a refused request the client may still be sending (a 1 MiB request
@@ -46,6 +57,7 @@ constexpr std::size_t kLingerBytes = 4u << 20;
 
 // The first read of a request; a request line and a few headers fit.
 constexpr std::size_t kFirstRead = 2048;
+constexpr std::size_t kRead = 4096;
 
 // The answer of a request, handed over from whatever thread the route
 // answers on.
@@ -135,15 +147,84 @@ bool QuietEnd(const error_code& ec) {
            ec.category() != http::make_error_code(http::error::end_of_stream).category();
 }
 
+
+// A connection's current deadline, checked by its loop's sweeper.
+struct Watched {
+    Socket* socket = nullptr;
+    SteadyClock::time_point deadline = SteadyClock::time_point::max();
+};
+
+// One event loop, run by one thread, with the deadlines of its connections.
+// Deadlines are seconds long, so one coarse sweep a fraction of the
+// shortest time-out replaces a timer armed and cancelled on every read and
+// write.
+struct Loop {
+    std::list<Watched> watched;  // destroyed after the loop (its connections)
+    asio::io_context context{1};
+};
+
+class WatchGuard {
+public:
+    WatchGuard(Loop& loop, Socket& socket) : loop_(loop) {
+        loop_.watched.push_front(Watched{&socket});
+        it_ = loop_.watched.begin();
+    }
+    ~WatchGuard() { loop_.watched.erase(it_); }
+    WatchGuard(const WatchGuard&) = delete;
+    WatchGuard& operator=(const WatchGuard&) = delete;
+    void ExpiresAfter(std::chrono::milliseconds t) { it_->deadline = SteadyClock::now() + t; }
+
+private:
+    Loop& loop_;
+    std::list<Watched>::iterator it_;
+};
+
+const char* Reason(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// The status line and headers of an answer; the body follows unless the
+// request was HEAD.
+void WriteHead(std::string& out, const HttpResponse& response, bool keepAlive) {
+    out.clear();
+    out += "HTTP/1.1 ";
+    out += std::to_string(response.status);
+    out += ' ';
+    out += Reason(response.status);
+    out += "\r\nContent-Type: ";
+    out += response.contentType;
+    out += "\r\nContent-Length: ";
+    out += std::to_string(response.body.size());
+    if (!response.location.empty()) {
+        out += "\r\nLocation: ";
+        for (char c : response.location) {
+            if (c != '\r' && c != '\n') out += c;
+        }
+    }
+    out += keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
+}
+
 }  // namespace
 
 struct HttpServer::Impl {
     HttpLimits limits;
     HttpHandler handler;
-    std::vector<std::unique_ptr<asio::io_context>> contexts;
-    using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+    std::vector<std::unique_ptr<Loop>> loops;
+    using WorkGuard = asio::executor_work_guard<Executor>;
     std::vector<WorkGuard> work;
-    std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+    std::vector<std::unique_ptr<Acceptor>> acceptors;
     std::vector<std::thread> threads;
     std::atomic<std::size_t> open{0};
     std::atomic<std::size_t> next{0};
@@ -151,29 +232,29 @@ struct HttpServer::Impl {
     bool stopped = false;
     std::mutex stateMutex;
 
-    asio::io_context& NextContext() {
-        return *contexts[next.fetch_add(1, std::memory_order_relaxed) % contexts.size()];
-    }
+    Loop& NextLoop() { return *loops[next.fetch_add(1, std::memory_order_relaxed) % loops.size()]; }
 
-    asio::awaitable<void> Accept(tcp::acceptor& acceptor);
-    asio::awaitable<void> Session(tcp::socket socket);
-    asio::awaitable<void> Refuse(beast::tcp_stream& stream, int status);
+    Awaitable<void> Accept(Acceptor& acceptor);
+    Awaitable<void> Sweep(Loop& loop);
+    Awaitable<void> Session(Loop& loop, Socket socket);
+    Awaitable<void> Refuse(Socket& socket, WatchGuard& watch, int status);
     // Fills `response` (GCC 12 mishandles a class returned through co_await).
-    asio::awaitable<void> Dispatch(HttpRequest request, HttpResponse& response);
+    Awaitable<void> Dispatch(HttpRequest request, HttpResponse& response);
 };
 
-asio::awaitable<void> HttpServer::Impl::Accept(tcp::acceptor& acceptor) {
-    asio::steady_timer pause(acceptor.get_executor());
+Awaitable<void> HttpServer::Impl::Accept(Acceptor& acceptor) {
+    Timer pause(acceptor.get_executor());
     while (acceptor.is_open()) {
         error_code ec;
-        tcp::socket socket = co_await acceptor.async_accept(asio::any_io_executor(NextContext().get_executor()),
-                                                             asio::redirect_error(asio::use_awaitable, ec));
+        Loop& loop = NextLoop();
+        Socket socket(loop.context);
+        co_await acceptor.async_accept(socket, asio::redirect_error(kAwait, ec));
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
             // Out of descriptors or memory: give the open connections a
             // moment to end instead of spinning on the error.
             pause.expires_after(std::chrono::milliseconds(50));
-            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            co_await pause.async_wait(asio::redirect_error(kAwait, ec));
             continue;
         }
         if (open.load(std::memory_order_relaxed) >= limits.maxConnections) {
@@ -189,16 +270,37 @@ asio::awaitable<void> HttpServer::Impl::Accept(tcp::acceptor& acceptor) {
         }
         open.fetch_add(1, std::memory_order_relaxed);
         socket.set_option(tcp::no_delay(true), ec);
-        asio::any_io_executor executor = socket.get_executor();
-        asio::co_spawn(executor, Session(std::move(socket)), asio::detached);
+        asio::co_spawn(loop.context.get_executor(), Session(loop, std::move(socket)), asio::detached);
     }
 }
 
-asio::awaitable<void> HttpServer::Impl::Dispatch(HttpRequest request, HttpResponse& response) {
+Awaitable<void> HttpServer::Impl::Sweep(Loop& loop) {
+    auto shortest = std::min({limits.headerTimeout, limits.keepAliveTimeout, limits.sendTimeout});
+    auto tick = std::clamp<std::chrono::milliseconds>(shortest / 8, std::chrono::milliseconds(10),
+                                                      std::chrono::milliseconds(250));
+    Timer timer(loop.context.get_executor());
+    while (true) {
+        timer.expires_after(tick);
+        error_code ec;
+        co_await timer.async_wait(asio::redirect_error(kAwait, ec));
+        if (ec) co_return;
+        auto now = SteadyClock::now();
+        for (Watched& w : loop.watched) {
+            if (w.deadline <= now) {
+                // The connection's pending read or write ends with an error
+                // and the connection with it.
+                w.socket->close(ec);
+                w.deadline = SteadyClock::time_point::max();
+            }
+        }
+    }
+}
+
+Awaitable<void> HttpServer::Impl::Dispatch(HttpRequest request, HttpResponse& response) {
     auto slot = std::make_shared<ReplySlot>();
     {
         auto guard = std::make_shared<ReplyGuard>(slot);
-        Reply reply = [guard](HttpResponse response) { guard->slot->Fulfil(std::move(response)); };
+        Reply reply = [guard](HttpResponse answer) { guard->slot->Fulfil(std::move(answer)); };
         try {
             handler(std::move(request), std::move(reply));
         } catch (const std::exception&) {
@@ -211,41 +313,42 @@ asio::awaitable<void> HttpServer::Impl::Dispatch(HttpRequest request, HttpRespon
     if (!slot->Ready()) {
         // The answer comes from another thread: wait on a timer that the
         // answer cancels, through this connection's own loop.
-        asio::any_io_executor executor = co_await asio::this_coro::executor;
-        auto wake = std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
+        Executor executor = co_await asio::this_coro::executor;
+        auto wake = std::make_shared<Timer>(executor, Timer::time_point::max());
         slot->OnReady([wake, executor] { asio::post(executor, [wake] { wake->cancel(); }); });
         while (!slot->Ready()) {
             error_code ec;
-            co_await wake->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            co_await wake->async_wait(asio::redirect_error(kAwait, ec));
         }
     }
     response = slot->Take();
 }
 
-asio::awaitable<void> HttpServer::Impl::Refuse(beast::tcp_stream& stream, int status) {
-    http::response<http::string_body> answer{static_cast<http::status>(status), 11};
-    answer.set(http::field::content_type, limits.refusalType);
-    answer.keep_alive(false);
-    answer.body() = limits.refusalBody;
-    answer.prepare_payload();
+Awaitable<void> HttpServer::Impl::Refuse(Socket& socket, WatchGuard& watch, int status) {
+    HttpResponse answer;
+    answer.status = status;
+    answer.SetContent(limits.refusalBody, limits.refusalType);
+    std::string out;
+    WriteHead(out, answer, false);
+    out += answer.body;
     error_code ec;
-    stream.expires_after(limits.sendTimeout);
-    co_await http::async_write(stream, answer, asio::redirect_error(asio::use_awaitable, ec));
+    watch.ExpiresAfter(limits.sendTimeout);
+    co_await asio::async_write(socket, asio::buffer(out), asio::redirect_error(kAwait, ec));
     if (ec) co_return;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.expires_after(kLingerTime);
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    watch.ExpiresAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kLingerTime));
     static thread_local char sink[16384];
     std::size_t drained = 0;
     while (drained < kLingerBytes) {
-        std::size_t n = co_await stream.async_read_some(asio::buffer(sink),
-                                                        asio::redirect_error(asio::use_awaitable, ec));
+        std::size_t n = co_await socket.async_read_some(asio::buffer(sink), asio::redirect_error(kAwait, ec));
         if (ec) break;
         drained += n;
     }
 }
 
-asio::awaitable<void> HttpServer::Impl::Session(tcp::socket socket) {
+Awaitable<void> HttpServer::Impl::Session(Loop& loop, Socket socket) {
     ConnectionCount count{open};
+    WatchGuard watch(loop, socket);
     error_code ec;
     std::string remote;
     std::string local;
@@ -259,29 +362,48 @@ asio::awaitable<void> HttpServer::Impl::Session(tcp::socket socket) {
             localPort = mine.port();
         }
     }
-    beast::tcp_stream stream(std::move(socket));
+    // Writes that cannot finish at once must not block the loop.
+    socket.non_blocking(true, ec);
     beast::flat_buffer buffer;
+    std::string out;
     bool first = true;
     while (true) {
         // Waiting for a request to begin: a new connection gets the head
         // deadline, a kept-alive one the idle time-out.
         if (buffer.size() == 0) {
-            stream.expires_after(first ? limits.headerTimeout : limits.keepAliveTimeout);
-            std::size_t n = co_await stream.async_read_some(buffer.prepare(kFirstRead),
-                                                            asio::redirect_error(asio::use_awaitable, ec));
+            watch.ExpiresAfter(first ? limits.headerTimeout : limits.keepAliveTimeout);
+            std::size_t n =
+                co_await socket.async_read_some(buffer.prepare(kFirstRead), asio::redirect_error(kAwait, ec));
             if (ec) break;
             buffer.commit(n);
         }
         first = false;
 
         // From its first byte, the whole request must arrive within the
-        // head deadline.
-        stream.expires_after(limits.headerTimeout);
+        // head deadline. The parser takes what has arrived; more is read
+        // only while it needs more (usually the first read held it all).
+        watch.ExpiresAfter(limits.headerTimeout);
         http::request_parser<http::string_body> parser;
+        parser.eager(true);
         parser.header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(limits.maxRequestLine + limits.maxHeaderBytes + 4, UINT32_MAX)));
         parser.body_limit(limits.maxBodyBytes);
-        co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        while (true) {
+            if (buffer.size() > 0) {
+                std::size_t used = parser.put(buffer.data(), ec);
+                if (ec == http::error::header_limit) break;  // the head stays in the buffer for Refuse
+                buffer.consume(used);
+                if (ec == http::error::need_more) ec = {};
+                if (ec || parser.is_done()) break;
+            }
+            std::size_t n = co_await socket.async_read_some(buffer.prepare(kRead), asio::redirect_error(kAwait, ec));
+            if (ec) {
+                if (ec == asio::error::eof) parser.put_eof(ec);
+                if (!ec) ec = http::error::partial_message;
+                break;
+            }
+            buffer.commit(n);
+        }
         if (ec) {
             int status = 0;
             if (ec == http::error::header_limit) {
@@ -291,12 +413,12 @@ asio::awaitable<void> HttpServer::Impl::Session(tcp::socket socket) {
             } else if (!QuietEnd(ec)) {
                 status = 400;
             }
-            if (status != 0) co_await Refuse(stream, status);
+            if (status != 0) co_await Refuse(socket, watch, status);
             break;
         }
         auto& message = parser.get();
         if (message.target().size() > limits.maxRequestLine) {
-            co_await Refuse(stream, 414);
+            co_await Refuse(socket, watch, 414);
             break;
         }
 
@@ -305,8 +427,7 @@ asio::awaitable<void> HttpServer::Impl::Session(tcp::socket socket) {
         HttpResponse response;
         if (message.method() != http::verb::get && !head) {
             response.status = 405;
-            response.body = limits.refusalBody;
-            response.contentType = limits.refusalType;
+            response.SetContent(limits.refusalBody, limits.refusalType);
         } else {
             HttpRequest request;
             request.method = std::string(message.method_string());
@@ -320,22 +441,26 @@ asio::awaitable<void> HttpServer::Impl::Session(tcp::socket socket) {
         }
         keepAlive = keepAlive && !response.close;
 
-        http::response<http::string_body> answer{static_cast<http::status>(response.status), message.version()};
-        answer.set(http::field::content_type, response.contentType);
-        if (!response.location.empty()) answer.set(http::field::location, response.location);
-        answer.keep_alive(keepAlive);
-        if (head) {
-            answer.content_length(response.body.size());
-        } else {
-            answer.body() = std::move(response.body);
-            answer.prepare_payload();
+        WriteHead(out, response, keepAlive);
+        if (!head) out += response.body;
+        // A short answer nearly always fits the socket's buffer at once;
+        // only what does not is left to an asynchronous write.
+        std::size_t written = socket.write_some(asio::buffer(out), ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) {
+            ec = {};
+            written = 0;
         }
-        stream.expires_after(limits.sendTimeout);
-        co_await http::async_write(stream, answer, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec || !keepAlive) break;
+        if (ec) break;
+        if (written < out.size()) {
+            watch.ExpiresAfter(limits.sendTimeout);
+            co_await asio::async_write(socket, asio::buffer(out.data() + written, out.size() - written),
+                                       asio::redirect_error(kAwait, ec));
+            if (ec) break;
+        }
+        if (!keepAlive) break;
     }
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.socket().close(ec);
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    socket.close(ec);
 }
 
 HttpServer::HttpServer(HttpLimits limits, HttpHandler handler) : impl_(std::make_unique<Impl>()) {
@@ -346,8 +471,8 @@ HttpServer::HttpServer(HttpLimits limits, HttpHandler handler) : impl_(std::make
     impl_->limits.ioThreads = threads;
     for (int i = 0; i < threads; ++i) {
         // Each loop is run by one thread only.
-        impl_->contexts.push_back(std::make_unique<asio::io_context>(1));
-        impl_->work.emplace_back(impl_->contexts.back()->get_executor());
+        impl_->loops.push_back(std::make_unique<Loop>());
+        impl_->work.emplace_back(impl_->loops.back()->context.get_executor());
     }
 }
 
@@ -357,7 +482,7 @@ HttpServer::~HttpServer() {
     // connection still open.
     impl_->acceptors.clear();
     impl_->work.clear();
-    impl_->contexts.clear();
+    impl_->loops.clear();
 }
 
 bool HttpServer::Listen(const std::string& address, int& boundPort, std::string& error) {
@@ -365,7 +490,7 @@ bool HttpServer::Listen(const std::string& address, int& boundPort, std::string&
     std::string port;
     error = "cannot listen on " + address;
     if (!SplitAddress(address, host, port)) return false;
-    asio::io_context& context = *impl_->contexts[impl_->acceptors.size() % impl_->contexts.size()];
+    asio::io_context& context = impl_->loops[impl_->acceptors.size() % impl_->loops.size()]->context;
     error_code ec;
     tcp::endpoint endpoint;
     asio::ip::address ip = asio::ip::make_address(host, ec);
@@ -380,7 +505,7 @@ bool HttpServer::Listen(const std::string& address, int& boundPort, std::string&
         }
         endpoint = results.begin()->endpoint();
     }
-    auto acceptor = std::make_unique<tcp::acceptor>(context);
+    auto acceptor = std::make_unique<Acceptor>(context);
     auto fail = [&](const error_code& code) {
         if (code == asio::error::address_in_use) {
             error += ": address in use";
@@ -415,9 +540,10 @@ void HttpServer::Start() {
     for (auto& acceptor : impl_->acceptors) {
         asio::co_spawn(acceptor->get_executor(), impl_->Accept(*acceptor), asio::detached);
     }
-    for (auto& context : impl_->contexts) {
-        asio::io_context* loop = context.get();
-        impl_->threads.emplace_back([loop] { loop->run(); });
+    for (auto& loop : impl_->loops) {
+        asio::co_spawn(loop->context.get_executor(), impl_->Sweep(*loop), asio::detached);
+        asio::io_context* context = &loop->context;
+        impl_->threads.emplace_back([context] { context->run(); });
     }
 }
 
@@ -425,7 +551,7 @@ void HttpServer::Stop() {
     std::lock_guard lock(impl_->stateMutex);
     if (impl_->stopped) return;
     impl_->stopped = true;
-    for (auto& context : impl_->contexts) context->stop();
+    for (auto& loop : impl_->loops) loop->context.stop();
     for (auto& thread : impl_->threads) {
         if (thread.joinable()) thread.join();
     }

@@ -383,6 +383,11 @@ private:
 
 ServerStore::ServerStore(const std::string& path) : path_(path), writer_(std::make_unique<Connection>()) {
     if (sodium_init() < 0) throw StoreError("libsodium cannot be initialised");
+    // SQLite's memory statistics take a global mutex on every allocation,
+    // which every reader thread would then queue for. (Refused harmlessly
+    // when SQLite is already in use in this process.)
+    static const int kNoMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)kNoMemoryStatistics;
     inMemory_ = path == ":memory:" || path.empty();
     // Every use of a connection is by one thread at a time (the writer's
     // lock, a reader's lease), so SQLite's own connection mutex would only
@@ -412,6 +417,12 @@ ServerStore::ServerStore(const std::string& path) : path_(path), writer_(std::ma
     } catch (const StoreError& e) {
         throw StoreError("cannot open database " + path + ": " + e.what());
     }
+    // AUTOINCREMENT never hands out an id below one used before, deleted or
+    // not; the table of used ids knows the highest.
+    auto rows = RunQuery(*writer_, "SELECT MAX(seq) FROM sqlite_sequence WHERE name='postings'", {});
+    auto top = RunQuery(*writer_, "SELECT MAX(id) FROM postings", {});
+    long long newest = std::max(rows.empty() ? 0 : rows.front().Int(0), top.empty() ? 0 : top.front().Int(0));
+    newestPosting_.store(newest);
 }
 
 ServerStore::~ServerStore() {
@@ -612,13 +623,18 @@ long long ServerStore::MemberCount() {
 long long ServerStore::AddPosting(const Posting& p) {
     std::string time = p.time.empty() ? NowText() : p.time;
     std::string day = p.day.empty() ? Today() : p.day;
-    return Insert(
+    // The mark moves as the row is stored; a poll that falls between the
+    // two finds the posting on its next turn, as it would had it come a
+    // moment earlier.
+    long long id = Insert(
         "INSERT INTO postings (code, kind, info_class, content, contact, net_phone, qq, "
         "user_name, member_class, poster, company, closed, time, start_city, province, day, "
         "deleted) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         {p.code, p.kind, p.infoClass, p.content, p.contact, p.netPhone, p.qq, p.userName,
          p.memberClass, p.poster, p.company, static_cast<long long>(p.closed ? 1 : 0), time,
          p.startCity, p.province, day, static_cast<long long>(p.deleted ? 1 : 0)});
+    if (id > newestPosting_.load()) newestPosting_.store(id, std::memory_order_release);
+    return id;
 }
 
 std::optional<Posting> ServerStore::FindPosting(long long id) {
@@ -766,9 +782,46 @@ std::vector<Posting> ServerStore::ListingPage(const ListingFilter& filter, long 
     return ReadPostings(sql, params);
 }
 
+namespace {
+
+// The filter as a key: every field, each closed so that no two filters meet.
+std::string FilterKey(const ListingFilter& f) {
+    std::string key = std::to_string(f.inType) + '|' + std::to_string(f.infoType) + '|' + std::to_string(f.poster) +
+                      '|' + std::to_string(f.favouritesOf) + '|';
+    for (const std::string& r : f.regions) key += std::to_string(r.size()) + ':' + r;
+    key += '|';
+    for (const std::string& k : f.keywords) key += std::to_string(k.size()) + ':' + k;
+    return key;
+}
+
+constexpr std::size_t kEmptyMarksLimit = 20000;
+
+}  // namespace
+
 std::vector<Posting> ServerStore::ListingNewer(const ListingFilter& filter, long long maxId,
                                                long long count) {
     if (count <= 0) return {};
+    // Read before the query: a posting stored meanwhile moves it on and
+    // makes what this query finds no proof of emptiness.
+    const long long newest = NewestPostingId();
+    if (maxId >= newest) return {};
+    const std::string key = FilterKey(filter);
+    {
+        std::lock_guard lock(emptyMutex_);
+        auto it = emptyAbove_.find(key);
+        if (it != emptyAbove_.end() && it->second.newest == newest && maxId >= it->second.maxId) return {};
+    }
+    std::vector<Posting> list = QueryNewer(filter, maxId, count);
+    if (list.empty()) {
+        std::lock_guard lock(emptyMutex_);
+        if (emptyAbove_.size() >= kEmptyMarksLimit) emptyAbove_.clear();
+        EmptyMark& mark = emptyAbove_[key];
+        if (mark.newest != newest || maxId < mark.maxId) mark = EmptyMark{newest, maxId};
+    }
+    return list;
+}
+
+std::vector<Posting> ServerStore::QueryNewer(const ListingFilter& filter, long long maxId, long long count) {
     std::vector<SqlValue> params;
     std::string sql = std::string("SELECT ") + kPostingColumns + FilterSql(filter, params) +
                       " AND p.id>? ORDER BY p.id DESC LIMIT ?";

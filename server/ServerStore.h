@@ -170,6 +170,10 @@ public:
     // --- postings ---------------------------------------------------------
     // Stores a posting (id assigned); returns the id or -1.
     long long AddPosting(const Posting& posting);
+    // No posting has an id above this (ids only grow). Kept in memory, so
+    // the commonest request, a new page above the newest posting, needs no
+    // query at all.
+    long long NewestPostingId() const { return newestPosting_.load(std::memory_order_acquire); }
     std::optional<Posting> FindPosting(long long id);
     // Marks deleted / closed and appends to the matching sequence; false when
     // the posting does not exist or already carries the mark. `byMember` > 0
@@ -187,7 +191,11 @@ public:
     // Listing pages, newest first. Deleted postings are never listed.
     long long CountListing(const ListingFilter& filter);
     std::vector<Posting> ListingPage(const ListingFilter& filter, long long startRow, long long count);
-    // The newest `count` postings above `maxId`, oldest first.
+    // The newest `count` postings above `maxId`, oldest first. Polls that
+    // find nothing are remembered per filter until the next posting is
+    // stored (only a new posting can fill an empty new page: deleting or
+    // closing one never does), so a client polling an idle listing costs
+    // no query.
     std::vector<Posting> ListingNewer(const ListingFilter& filter, long long maxId, long long count);
 
     // --- deleted / closed sequences ----------------------------------------
@@ -226,12 +234,21 @@ private:
     long long RunExec(std::string_view sql, const std::vector<SqlValue>& params);
     std::string HashPassword(const std::string& password);
     std::string FilterSql(const ListingFilter& filter, std::vector<SqlValue>& params);
+    std::vector<Posting> QueryNewer(const ListingFilter& filter, long long maxId, long long count);
     std::vector<Posting> ReadPostings(std::string_view sql, const std::vector<SqlValue>& params);
     bool MarkPosting(long long id, long long byMember, const char* column, const char* seqTable);
     std::vector<SeqEntry> SeqSince(const char* table, long long afterSeq, long long count);
 
     std::string path_;
     bool inMemory_ = false;
+    std::atomic<long long> newestPosting_{0};
+    // Filter -> (newest posting id when the poll found nothing, its maxid).
+    struct EmptyMark {
+        long long newest = -1;
+        long long maxId = 0;
+    };
+    std::mutex emptyMutex_;
+    std::unordered_map<std::string, EmptyMark> emptyAbove_;
     std::unique_ptr<Connection> writer_;
     std::recursive_mutex writerMutex_;
     std::atomic<std::thread::id> writerOwner_{};
