@@ -388,11 +388,13 @@ Awaitable<void> HttpServer::Impl::Session(Loop& loop, Socket socket) {
         parser.header_limit(static_cast<std::uint32_t>(
             std::min<std::size_t>(limits.maxRequestLine + limits.maxHeaderBytes + 4, UINT32_MAX)));
         parser.body_limit(limits.maxBodyBytes);
+        std::size_t parsed = 0;  // bytes of the head the parser has taken (the request line first)
         while (true) {
             if (buffer.size() > 0) {
                 std::size_t used = parser.put(buffer.data(), ec);
-                if (ec == http::error::header_limit) break;  // the head stays in the buffer for Refuse
+                if (ec == http::error::header_limit) break;  // the rest of the head stays for Refuse
                 buffer.consume(used);
+                parsed += used;
                 if (ec == http::error::need_more) ec = {};
                 if (ec || parser.is_done()) break;
             }
@@ -407,7 +409,8 @@ Awaitable<void> HttpServer::Impl::Session(Loop& loop, Socket socket) {
         if (ec) {
             int status = 0;
             if (ec == http::error::header_limit) {
-                status = RequestLineTooLong(buffer, limits.maxRequestLine) ? 414 : 431;
+                // Nothing taken yet: the request line itself did not fit.
+                status = parsed == 0 && RequestLineTooLong(buffer, limits.maxRequestLine) ? 414 : 431;
             } else if (ec == http::error::body_limit) {
                 status = 413;
             } else if (!QuietEnd(ec)) {

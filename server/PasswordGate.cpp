@@ -125,6 +125,11 @@ int PasswordGate::PeakRunning() const {
     return peakRunning_;
 }
 
+std::size_t PasswordGate::PendingTimers() {
+    std::lock_guard lock(timerMutex_);
+    return timers_.size();
+}
+
 HttpResponse PasswordGate::Busy() {
     HttpResponse res = StatusResponse("Error");
     res.status = 503;

@@ -61,8 +61,10 @@ public:
 
     LoginThrottle& Throttle() { return throttle_; }
     int Threads() const { return static_cast<int>(hashers_.size()); }
-    // Most hashes that ran at the same moment so far (for tests).
+    // Most hashes that ran at the same moment so far, and answers or checks
+    // waiting on the timer now (for tests).
     int PeakRunning() const;
+    std::size_t PendingTimers();
 
 private:
     void HasherLoop();
