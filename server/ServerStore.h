@@ -1,52 +1,22 @@
 #pragma once
-// The service's one SQLite database: members, postings, the deleted and
-// closed sequences, favourites, friends, chat messages and online signs.
-// Every value reaches SQL as a bound parameter; no text is ever pasted into a
-// statement.
-//
-// Connections are used the way WAL allows: one writer connection, taken by
-// one thread at a time (a recursive lock; a transaction holds it throughout
-// and reads inside it see its own writes), and reader connections that run
-// in parallel, each used by one thread at a time and handed out from a small
-// pool, so the polls of every I/O thread never queue behind each other or
-// behind a write. Each connection keeps its prepared statements for reuse.
-// An in-memory store (":memory:") is private to its one connection, which
-// then serves reads as well.
-#include <cstdint>
+// The service's store: members, postings, the deleted and closed sequences,
+// favourites, friends, chat messages and online signs, in one SQLite
+// database (SqliteDatabase: one writer, parallel readers). Routes use the
+// named operations; the generic access below is for the few that build
+// their own queries.
+#include <atomic>
 #include <functional>
 #include <initializer_list>
-#include <atomic>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "server/SqliteDatabase.h"
 
 namespace tarvo {
-
-// One bound value or one result column.
-using SqlValue = std::variant<std::nullptr_t, long long, std::string>;
-
-struct SqlRow {
-    std::vector<SqlValue> columns;
-    // Text of a column: integers written in decimal, NULL as "".
-    std::string Text(std::size_t i) const;
-    // Integer of a column: text read as a decimal number, NULL as 0.
-    long long Int(std::size_t i) const;
-};
-
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A member as stored. The login record is built from these fields.
 struct Member {
@@ -128,7 +98,7 @@ public:
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
 
-    // --- generic access (every value bound) -----------------------------
+    // --- generic access (every value bound; see SqliteDatabase) ------------
     // Runs one statement; returns the number of changed rows, -1 on error.
     long long Exec(std::string_view sql, std::initializer_list<SqlValue> params = {});
     long long Exec(std::string_view sql, const std::vector<SqlValue>& params);
@@ -225,13 +195,6 @@ public:
     static std::string Today();
 
 private:
-    struct Connection;
-    class WriterLock;
-    class ReaderLease;
-    void CreateSchema();
-    std::vector<SqlRow> RunQuery(Connection& connection, std::string_view sql,
-                                 const std::vector<SqlValue>& params);
-    long long RunExec(std::string_view sql, const std::vector<SqlValue>& params);
     std::string HashPassword(const std::string& password);
     std::string FilterSql(const ListingFilter& filter, std::vector<SqlValue>& params);
     std::vector<Posting> QueryNewer(const ListingFilter& filter, long long maxId, long long count);
@@ -239,8 +202,7 @@ private:
     bool MarkPosting(long long id, long long byMember, const char* column, const char* seqTable);
     std::vector<SeqEntry> SeqSince(const char* table, long long afterSeq, long long count);
 
-    std::string path_;
-    bool inMemory_ = false;
+    SqliteDatabase db_;
     std::atomic<long long> newestPosting_{0};
     // Filter -> (newest posting id when the poll found nothing, its maxid).
     struct EmptyMark {
@@ -249,13 +211,6 @@ private:
     };
     std::mutex emptyMutex_;
     std::unordered_map<std::string, EmptyMark> emptyAbove_;
-    std::unique_ptr<Connection> writer_;
-    std::recursive_mutex writerMutex_;
-    std::atomic<std::thread::id> writerOwner_{};
-    int writerDepth_ = 0;
-    std::mutex readersMutex_;
-    std::vector<std::unique_ptr<Connection>> readers_;
-    std::vector<Connection*> idleReaders_;
 };
 
 }  // namespace tarvo
