@@ -21,31 +21,35 @@ const std::string* Usable(bool ticked, const std::string& value) {
 
 }  // namespace
 
-ContactChoice ContactChoice::Load(const ProfileFile& settings) {
+ContactChoice ContactChoice::Load(const ProfileFile& settings, ComposerKind composer) {
+    auto ticked = [&](ContactBox box, const char* absent) {
+        return Ticked(settings, ContactBoxKey(box, composer), absent);
+    };
     ContactChoice c;
-    c.telephone = Ticked(settings, settings::kKeyStrTel, settings::kFlagOn);
-    c.mobile = Ticked(settings, settings::kKeyStrSj, "");
-    c.telephone2 = Ticked(settings, settings::kKeyStrTel1, "");
-    c.netPhone = Ticked(settings, settings::kKeyStrSj1, "");
-    c.name = Ticked(settings, settings::kKeyStrName1, "");
-    c.company = Ticked(settings, settings::kKeyStrCompany, "");
+    c.telephone = ticked(ContactBox::Telephone, settings::kFlagOn);
+    c.mobile = ticked(ContactBox::Mobile, "");
+    c.telephone2 = ticked(ContactBox::Telephone2, "");
+    c.netPhone = ticked(ContactBox::NetPhone, "");
+    c.name = ticked(ContactBox::Name, "");
+    c.company = ticked(ContactBox::Company, "");
     return c;
 }
 
-const char* ContactBoxKey(ContactBox box) {
+const char* ContactBoxKey(ContactBox box, ComposerKind composer) {
+    const bool own = composer == ComposerKind::Consolidation;
     switch (box) {
-        case ContactBox::Telephone: return settings::kKeyStrTel;
-        case ContactBox::Mobile: return settings::kKeyStrSj;
-        case ContactBox::Telephone2: return settings::kKeyStrTel1;
-        case ContactBox::NetPhone: return settings::kKeyStrSj1;
-        case ContactBox::Name: return settings::kKeyStrName1;
-        case ContactBox::Company: return settings::kKeyStrCompany;
+        case ContactBox::Telephone: return own ? settings::kKeyStrTelPx : settings::kKeyStrTel;
+        case ContactBox::Mobile: return own ? settings::kKeyStrSjPx : settings::kKeyStrSj;
+        case ContactBox::Telephone2: return own ? settings::kKeyStrTel1Px : settings::kKeyStrTel1;
+        case ContactBox::NetPhone: return own ? settings::kKeyStrSj1Px : settings::kKeyStrSj1;
+        case ContactBox::Name: return own ? settings::kKeyStrName1Px : settings::kKeyStrName1;
+        case ContactBox::Company: return own ? settings::kKeyStrCompanyPx : settings::kKeyStrCompany;
     }
     return settings::kKeyStrTel;
 }
 
-bool SaveContactBox(ProfileFile& settings, ContactBox box, bool ticked) {
-    return settings.Write(settings::kSectionSetting, ContactBoxKey(box),
+bool SaveContactBox(ProfileFile& settings, ContactBox box, bool ticked, ComposerKind composer) {
+    return settings.Write(settings::kSectionSetting, ContactBoxKey(box, composer),
                           ticked ? settings::kFlagOn : settings::kFlagOff);
 }
 

@@ -148,10 +148,10 @@ bool PublishSubmission::PublishPosting(const PendingPosting& posting) {
     return true;
 }
 
-bool PublishSubmission::ResendPosting(const PendingPosting& record) {
+bool PublishSubmission::ResendPosting(const PendingPosting& record, std::string* newId) {
     switch (Send(record)) {
         case Reply::Failed: return false;
-        case Reply::Accepted: Accept(record, false, nullptr, nullptr); return true;
+        case Reply::Accepted: Accept(record, false, nullptr, newId); return true;
         default: return true;
     }
 }

@@ -80,7 +80,9 @@ public:
     // be sent (its message was shown); true otherwise.
     bool PublishPosting(const PendingPosting& posting);
     // Sends a resend record again; false only when it could not be sent.
-    bool ResendPosting(const PendingPosting& record);
+    // After "AddOK", `newId` (when given) receives the id of the new copy
+    // (empty when the service did not tell it).
+    bool ResendPosting(const PendingPosting& record, std::string* newId = nullptr);
 
     // The id of the member's newest posting, as the service answers it.
     std::string FetchNewPostingId(const std::string& flag);

@@ -80,7 +80,7 @@ void PublishComposer::Init() {
     editor_->setCurrentCharFormat(format);
 
     // 2. The first kind, then the region pickers.
-    for (auto kind : composer::Kinds()) kindCombo_->addItem(Q(kind));
+    for (auto kind : KindItems()) kindCombo_->addItem(Q(kind));
     kindCombo_->setCurrentIndex(0);
     connect(kindCombo_, &QComboBox::activated, this, [this] { OnKindChosen(true); });
     SetUpRegions();
@@ -144,17 +144,32 @@ void PublishComposer::Backspace() {
     editor_->setFocus();
 }
 
+std::span<const std::string_view> PublishComposer::KindItems() const { return composer::Kinds(); }
+
+QString PublishComposer::KindOfTypeWord(const QString& word) const {
+    if (word == QStringLiteral("货源")) return Q(composer::kKindCargo);
+    if (word == QStringLiteral("车源")) return Q(composer::kKindVehicle);
+    return {};
+}
+
 void PublishComposer::LoadPosting(const QString& historyLine, const QString& postingId) {
-    const QString kind = historyLine.left(2) == QStringLiteral("货源")   ? Q(composer::kKindCargo)
-                         : historyLine.left(2) == QStringLiteral("车源") ? Q(composer::kKindVehicle)
-                                                                         : QString();
-    if (!kind.isEmpty()) {
+    const QString kind = KindOfTypeWord(historyLine.left(2));
+    if (!kind.isEmpty() && kindCombo_->findText(kind) >= 0) {
         kindCombo_->setCurrentIndex(kindCombo_->findText(kind));
         OnKindChosen(false);
     }
     QString line = historyLine;
     line.replace(QLatin1Char(':'), QStringLiteral("："));
-    editor_->setPlainText(line.mid(3));
+    QString text = line.mid(3);
+    if (kind_ != ComposerKind::Consolidation) {
+        // An ordinary posting is stored with "[<own city><area code>] " in
+        // front, and publishing adds that again: without this the posting
+        // would go out with the prefix twice.
+        const QString prefix = QStringLiteral("[") + Q(Member().ownCity) +
+                               Q(RegionCatalogue::AreaCodeOf(Member().ownCity)) + QStringLiteral("] ");
+        if (!Member().ownCity.empty() && text.startsWith(prefix)) text.remove(0, prefix.size());
+    }
+    editor_->setPlainText(text);
     oldId_ = postingId;
     editor_->moveCursor(QTextCursor::End);
     editor_->setFocus();
@@ -180,7 +195,7 @@ void PublishComposer::Publish() {
     input.startCity = S(startCity_->currentText());
     input.oldId = S(oldId_);
     input.contacts = contacts_;
-    const PrepareResult prepared = PreparePosting(input, Member());
+    const PrepareResult prepared = Prepare(input);
     if (!prepared.posting) {
         if (!prepared.message.empty()) Message(Q(prepared.message));
         return;
@@ -192,8 +207,12 @@ void PublishComposer::Publish() {
     editor_->clear();
     AfterPublished();
     if (ctx_.published) ctx_.published();
-    Message(Q(publish_messages::kPublished));
+    FinishPublish();
 }
+
+PrepareResult PublishComposer::Prepare(const ComposerInput& input) const { return PreparePosting(input, Member()); }
+
+void PublishComposer::FinishPublish() { Message(Q(publish_messages::kPublished)); }
 
 bool PublishComposer::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
@@ -297,7 +316,7 @@ void PublishComposer::OnArriveCountyChosen() {
 // ---- Contacts ------------------------------------------------------------------
 
 void PublishComposer::SetUpContacts() {
-    contacts_ = ContactChoice::Load(*ctx_.settings);
+    contacts_ = ContactChoice::Load(*ctx_.settings, kind_);
     const UserProfile& m = Member();
     struct Box {
         const char* name;
@@ -326,7 +345,7 @@ void PublishComposer::SetUpContacts() {
         bool ContactChoice::*field = b.ticked;
         connect(check, &QCheckBox::clicked, this, [this, which, field](bool on) {
             contacts_.*field = on;
-            SaveContactBox(*ctx_.settings, which, on);
+            SaveContactBox(*ctx_.settings, which, on, kind_);
         });
     }
 }

@@ -8,10 +8,13 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "core/publish/ContactLine.h"
 #include "core/publish/PendingPosting.h"
+#include "core/publish/PublishAction.h"
 #include "core/regions/RegionCatalogue.h"
 
 class QCheckBox;
@@ -54,7 +57,9 @@ public:
     // "←退格": the character before the caret.
     void Backspace();
     // Takes a history line "货源：..." / "车源：..." and the service id of
-    // that posting, to publish it again.
+    // that posting, to publish it again. The member's own bracketed city and
+    // area code in front of an ordinary posting's text is left out: the
+    // publish puts it there again.
     void LoadPosting(const QString& historyLine, const QString& postingId);
     // "发布".
     void Publish();
@@ -67,11 +72,25 @@ protected:
 
     // Run first by the publish action (after the permission check); false stops it.
     virtual bool BeforePublish() { return true; }
+    // The checks of "发布" and the posting they give.
+    virtual PrepareResult Prepare(const ComposerInput& input) const;
     // After a successful publish, once the editor is empty.
     virtual void AfterPublished() {}
+    // The last step of a successful publish, after the window's welcome
+    // page: the ordinary composers say so and stay open.
+    virtual void FinishPublish();
     // The information kind was chosen by the member, or set by LoadPosting
     // (`byMember` false: the text is about to be replaced anyway).
     virtual void OnKindChosen(bool byMember) { (void)byMember; }
+    // The kind list's items.
+    virtual std::span<const std::string_view> KindItems() const;
+    // The kind a history line's type word ("货源", "车源") selects; empty: none.
+    virtual QString KindOfTypeWord(const QString& word) const;
+    // Fills and wires the region pickers (the ordinary departure and arrival
+    // pickers unless a composer has others).
+    virtual void SetUpRegions();
+
+    void ClearOldId() { oldId_.clear(); }
 
     void Message(const QString& text);
     QString CurrentKind() const;
@@ -104,7 +123,6 @@ private:
     };
     static const PickerRules& Rules(ComposerKind kind);
 
-    void SetUpRegions();
     void FillDepartureCounties();
     void OnStartProvinceChosen();
     void OnStartCityChosen();

@@ -389,5 +389,62 @@ TEST_F(PublishSubmissionTest, ResendingHasNoIntervalNoMessagesAndNoResendStep) {
     EXPECT_TRUE(messages.empty());
 }
 
+
+// The scheduler sending through the submission: every resend carries the id
+// of the copy now on the service as Msg_OldID, and the entry takes the id of
+// the new copy.
+TEST_F(PublishSubmissionTest, ResendsReplaceTheCopyOnTheServiceEachTime) {
+    InlineTaskRunner passes;
+    resends.SetPassRunner(&passes, &clock, [this](const PendingPosting& record) {
+        ResendList::SendOutcome out;
+        out.sent = submission->ResendPosting(record, &out.newId);
+        return out;
+    });
+    ShowListing(0, {"济南"}, {Rec("3998")}, 1);
+    resends.SetPending(1, 3);
+    PendingPosting p = Posting();
+    p.oldId = "4000";  // published again from the history
+    ScriptAccepted("5001", kText);
+    ASSERT_TRUE(submission->PublishPosting(p));
+    ASSERT_EQ(table.Cell(0, kColId), "5001");
+
+    auto oldIdOf = [](const Request& r) { return r.path.substr(r.path.rfind("&Msg_OldID=") + 11); };
+    ScriptAccepted("5002", kText);
+    resends.OnResendTimer();
+    ScriptAccepted("5003", kText);
+    resends.OnResendTimer();
+    const auto sent = transport.RequestsContaining("Client_AddInfo");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(oldIdOf(sent[0]), "4000");
+    EXPECT_EQ(oldIdOf(sent[1]), "5001");
+    EXPECT_EQ(oldIdOf(sent[2]), "5002");
+    ASSERT_EQ(resends.Count(), 1);
+    EXPECT_EQ(resends.Entries()[0].postingId, "5003");
+    EXPECT_EQ(resends.Entries()[0].remaining, 1);
+    EXPECT_EQ(clock.Slept(), 2 * ResendList::kPauseBeforeSendMs);
+
+    // Each new copy tops the member's own feed in place of the last one, and
+    // the history keeps one row, with the newest id.
+    EXPECT_EQ(table.Cell(0, kColId), "5003");
+    EXPECT_EQ(table.Cell(1, kColId), "3998");
+    EXPECT_EQ(engine->Total(), 2);
+    const auto history = database.ReadHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].infoId, "5003");
+    EXPECT_TRUE(messages.empty());
+
+    // Deleting the entry stops the timer; the next accepted posting starts
+    // it again with the minute count at 0 and counts from there.
+    EXPECT_EQ(resends.MinuteCount(), 2);
+    EXPECT_EQ(resends.RemoveEntry("5003"), 1);
+    EXPECT_EQ(timer, (std::vector<std::string>{"start", "stop"}));
+    resends.SetPending(5, 3);
+    ScriptAccepted("6001", "[济南0531] 新的一条");
+    ASSERT_TRUE(submission->PublishPosting(Posting("[济南0531] 新的一条")));
+    EXPECT_EQ(timer, (std::vector<std::string>{"start", "stop", "start"}));
+    EXPECT_EQ(resends.MinuteCount(), 0);
+    EXPECT_EQ(resends.Entries()[0].lastSent, 0);
+}
+
 }  // namespace
 }  // namespace tarvo
