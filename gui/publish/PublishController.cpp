@@ -14,7 +14,10 @@
 
 namespace tarvo {
 
-PublishController::PublishController(MainWindow& window) : window_(window) {
+PublishController::PublishController(MainWindow& window) : QObject(&window), window_(window) {
+    // Owned by the window's feature list, which goes before the window's
+    // children; as a child it is found like the window's other parts.
+    setObjectName(QStringLiteral("publishController"));
     AppObject& app = window_.App();
     submission_ = std::make_unique<PublishSubmission>(PublishSubmission::Services{
         app.GetTransport(), [&app] { return app.ServiceHost(); }, SystemClock::Instance(),

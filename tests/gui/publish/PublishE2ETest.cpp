@@ -26,67 +26,15 @@
 #include "gui/publish/QuickPublishDialog.h"
 #include "gui/widgets/NoticeBox.h"
 #include "tests/gui/ServerProcess.h"
+#include "tests/gui/publish/PublishE2ESupport.h"
 #include "tests/gui/publish/ComposerTestSupport.h"
 
 using namespace tarvo;
 
-namespace {
-
-class SilentSound : public Sound {
-public:
-    void Play(const std::string&) override {}
-};
-
-class NoLauncher : public Launcher {
-public:
-    bool OpenUrl(const std::string&) override { return true; }
-    bool Run(const std::string&, const std::string&) override { return true; }
-};
-
-long CountIn(const QString& label) {
-    QString digits;
-    for (QChar c : label)
-        if (c.isDigit()) digits += c;
-    return digits.toLong();
-}
-
-// One member's client: its own program directory, settings, database and
-// main window, logged in against the server.
-struct Client {
-    QTemporaryDir dir;
-    std::unique_ptr<AppObject> app;
-    UserProfile profile;
-    std::unique_ptr<MainWindow> window;
-    std::vector<int> quits;
-
-    bool Start(ServiceClient& http, const std::string& host, const std::string& user, const std::string& password,
-               Sound& sound, Launcher& launcher) {
-        Deployment d = Deployment::Defaults();
-        d.serviceHosts.assign(Deployment::kServiceHostCount, host);
-        d.dataHosts.assign(Deployment::kDataHostCount, host);
-        d.webSiteHost = d.homeSiteHost = d.updateHost = host;
-        app = std::make_unique<AppObject>(http, d, dir.path().toStdString() + "/");
-        app->SetNetworkCheck([] { return true; });
-        if (!app->SelectServiceHost() || !LocalDatabase::EnsureFile(app->DatabasePath())) return false;
-        profile.userName = user;
-        profile.password = password;
-        LoginService login(http, SystemClock::Instance(), [this] { return app->ServiceHost(); },
-                           [this] { return app->WebSiteHost(); });
-        if (!login.Login(profile).ok()) return false;
-        MainWindow::Options o;
-        o.runLogin = false;
-        o.sound = &sound;
-        o.launcher = &launcher;
-        o.quit = [this](int code) { quits.push_back(code); };
-        window = std::make_unique<MainWindow>(*app, o);
-        if (!window->Started()) return false;
-        window->OnLoginSucceeded(profile, false);
-        return true;
-    }
-    QString Count() const { return window->findChild<QLabel*>("lbl1025")->text(); }
-};
-
-}  // namespace
+using publish_e2e::Client;
+using publish_e2e::CountIn;
+using publish_e2e::NoLauncher;
+using publish_e2e::SilentSound;
 
 class PublishE2ETest : public QObject {
     Q_OBJECT
