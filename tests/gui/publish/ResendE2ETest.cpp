@@ -24,6 +24,7 @@
 #include "gui/publish/PhrasePublishDialog.h"
 #include "gui/publish/PublishController.h"
 #include "gui/publish/ResendManagerDialog.h"
+#include "gui/store/HistoryDialog.h"
 #include "gui/widgets/NoticeBox.h"
 #include "tests/gui/ServerProcess.h"
 #include "tests/gui/publish/ComposerTestSupport.h"
@@ -196,6 +197,19 @@ void ResendE2ETest::aPostingReturnsToTheTopAtEachResend() {
     const auto history = demo.window->Database().ReadHistory();
     QCOMPARE(history.size(), size_t(1));
     QCOMPARE(history[0].infoId, current);
+
+    // ... and "历史信息" lists it; "使用" puts it back into this composer.
+    QTest::mouseClick(composer->findChild<QPushButton*>("btnHistory"), Qt::LeftButton);
+    auto* historyDialog = composer->findChild<HistoryDialog*>();
+    QVERIFY(historyDialog && historyDialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(historyDialog->Loaded(), 15000);
+    QCOMPARE(historyDialog->Grid()->rowCount(), 1);
+    QCOMPARE(historyDialog->Grid()->item(0, HistoryDialog::kColLabel)->text(), QStringLiteral("货源"));
+    historyDialog->SelectRow(0);
+    QTest::mouseClick(historyDialog->findChild<QPushButton*>("btnUse"), Qt::LeftButton);
+    QVERIFY(!historyDialog->isVisible());
+    QCOMPARE(composer->Text(), QStringLiteral("急求上海上海市后八轮 每分钟重发"));
+    QCOMPARE(composer->OldId(), QString::fromStdString(current));
     composer->close();
     QTRY_VERIFY(!demo.window->findChild<PhrasePublishDialog*>());
 
