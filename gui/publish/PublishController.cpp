@@ -14,10 +14,7 @@
 
 namespace tarvo {
 
-PublishController::PublishController(MainWindow& window) : QObject(&window), window_(window) {
-    // Owned by the window's feature list, which goes before the window's
-    // children; as a child it is found like the window's other parts.
-    setObjectName(QStringLiteral("publishController"));
+PublishController::PublishController(MainWindow& window) : window_(window) {
     AppObject& app = window_.App();
     submission_ = std::make_unique<PublishSubmission>(PublishSubmission::Services{
         app.GetTransport(), [&app] { return app.ServiceHost(); }, SystemClock::Instance(),

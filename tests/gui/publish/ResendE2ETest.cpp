@@ -119,7 +119,7 @@ void ResendE2ETest::aPostingReturnsToTheTopAtEachResend() {
     QTRY_VERIFY_WITH_TIMEOUT(shanghai.window->Engine().ListingIdle() && shanghai.window->Table().HasText(0), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(shanghai.window->IsTimerActive(0), 15000);
     QVERIFY(!demo.window->IsTimerActive(FeedEngine::kResendTimer));
-    auto* controller = demo.window->findChild<PublishController*>();
+    auto* controller = demo.window->FindFeature<PublishController>();
     QVERIFY(controller);
     const ResendList& resends = controller->Resends();
 
