@@ -7,11 +7,12 @@
 
 #include "core/common/Effects.h"
 #include "core/feed/TaskRunner.h"
-#include "core/publish/OwnPostingNotices.h"
+#include "core/net/Transport.h"
+#include "core/social/SocialRequests.h"
 #include "core/store/HistoryText.h"
-#include "gui/widgets/ConfirmBox.h"
 #include "gui/widgets/NoticeBox.h"
 #include "gui/widgets/QtDispatcher.h"
+#include "gui/widgets/QuestionBox.h"
 #include "ui_HistoryDialog.h"
 
 namespace tarvo {
@@ -194,7 +195,7 @@ void HistoryDialog::Delete() {
 }
 
 void HistoryDialog::ClearAll() {
-    if (!ConfirmBox::Ask(this, QStringLiteral("确定要清空全部历史信息吗?"))) return;
+    if (!QuestionBox::Ask(this, QString::fromUtf8(kQuestionTitle), QString::fromUtf8(kClearHistoryQuestion))) return;
     // Rows still on their way would come back after the clearing.
     cancelled_->store(true);
     loaded_ = true;
@@ -211,12 +212,8 @@ void HistoryDialog::Notify(bool closed, const std::string& postingId) {
     Transport* transport = ctx_.transport;
     const std::string host = ctx_.serviceHost ? ctx_.serviceHost() : std::string();
     const long member = ctx_.memberId;
-    ctx_.tasks->Run([transport, host, postingId, member, closed] {
-        if (closed)
-            SendPostingClosed(*transport, host, postingId, member);
-        else
-            SendPostingDeleted(*transport, host, postingId, member);
-    });
+    const std::string path = closed ? MarkClosedPath(postingId, member) : DeletePostingPath(postingId, member);
+    ctx_.tasks->Run([transport, host, path] { transport->Get(host, path); });
 }
 
 }  // namespace tarvo

@@ -44,6 +44,9 @@ struct HistoryContext {
     std::function<void(const QString& line, const QString& postingId)> use;
 };
 
+// Asked before "清空" empties the history.
+inline constexpr const char* kClearHistoryQuestion = "确定要清空全部历史信息吗?";
+
 class HistoryDialog : public QDialog {
     Q_OBJECT
 public:

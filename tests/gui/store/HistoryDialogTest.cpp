@@ -14,7 +14,7 @@
 #include "core/store/LocalDatabase.h"
 #include "gui/publish/PhrasePublishDialog.h"
 #include "gui/store/HistoryDialog.h"
-#include "gui/widgets/ConfirmBox.h"
+#include "gui/widgets/QuestionBox.h"
 #include "gui/widgets/NoticeBox.h"
 #include "tests/core/feed/FeedEngineTestSupport.h"
 #include "tests/gui/publish/ComposerTestSupport.h"
@@ -47,14 +47,14 @@ struct Fixture {
         LocalDatabase::EnsureFile(path);
         db.Open(path);
         NoticeBox::SetInterceptor([this](const QString& t) { messages << t; });
-        ConfirmBox::SetInterceptor([this](const QString& t) {
-            questions << t;
+        QuestionBox::SetInterceptor([this](const QString& title, const QString& text) {
+            questions << title + "|" + text;
             return confirm;
         });
     }
     ~Fixture() {
         NoticeBox::SetInterceptor({});
-        ConfirmBox::SetInterceptor({});
+        QuestionBox::SetInterceptor({});
     }
 
     HistoryContext Context() {
@@ -257,7 +257,7 @@ void HistoryDialogTest::clearingAsksFirst() {
 
     f.confirm = false;
     QTest::mouseClick(Button(*d, "btnClear"), Qt::LeftButton);
-    QCOMPARE(f.questions.size(), 1);
+    QCOMPARE(f.questions, QStringList{"提示|确定要清空全部历史信息吗?"});
     QCOMPARE(d->Grid()->rowCount(), 2);
     QCOMPARE(f.db.ReadHistory().size(), size_t(2));
 
