@@ -82,6 +82,7 @@ HistoryDialog* PublishController::OpenHistory(PublishComposer& composer) {
     ctx.use = [target](const QString& line, const QString& id) {
         if (target) target->LoadPosting(line, id);
     };
+    ctx.postingEnded = [this](const std::string& id) { resends_.RemoveEntry(id); };
     auto* dialog = new HistoryDialog(std::move(ctx), &composer);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);

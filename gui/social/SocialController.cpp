@@ -7,6 +7,7 @@
 #include "core/social/Contact.h"
 #include "core/social/SocialRequests.h"
 #include "gui/feed/InfoDetailDialog.h"
+#include "gui/publish/PublishController.h"
 #include "gui/social/ChatController.h"
 #include "gui/social/ContactActions.h"
 #include "gui/tools/ToolsController.h"
@@ -265,6 +266,7 @@ void SocialController::MarkClosed(const SelectedPosting& posting) {
     }
     if (alreadyClosed) return;
     window_.Database().MarkClosed(posting.id);
+    StopResending(posting.id);
     service_.MarkClosed(posting.id, window_.Profile().memberId);
     if (!IsListed(table.ClosedList(), posting.id)) table.AppendClosed(posting.id);
     // Column 13 follows the closed list, and the text takes the closed mark.
@@ -273,11 +275,18 @@ void SocialController::MarkClosed(const SelectedPosting& posting) {
     window_.Redraw();
 }
 
+void SocialController::StopResending(const std::string& postingId) {
+    // A deal that is closed or a posting taken back must not be published
+    // again by the next resend.
+    if (auto* publish = window_.FindFeature<PublishController>()) publish->Resends().RemoveEntry(postingId);
+}
+
 void SocialController::DeleteOwnPosting(const SelectedPosting& posting) {
     if (posting.id.empty()) return;
     // Locally first: the row and the history entry go even when the service
     // cannot be reached.
     window_.Database().DeleteByServiceId(posting.id);
+    StopResending(posting.id);
     window_.Engine().RemovePosting(posting.id);
     service_.DeletePosting(posting.id, window_.Profile().memberId);
 }

@@ -62,6 +62,7 @@ public:
     // (`guestMessage`), or nothing.
     void PosterPage(const SelectedPosting& posting, bool guestMessage, QWidget* parent);
     void MarkClosed(const SelectedPosting& posting);
+    void StopResending(const std::string& postingId);
     void DeleteOwnPosting(const SelectedPosting& posting);
 
     // ---- Friends ------------------------------------------------------------

@@ -172,6 +172,7 @@ void HistoryDialog::MarkClosed() {
     }
     const std::string id = CellText(selected_, kColInfoId).toStdString();
     if (ctx_.database) ctx_.database->MarkClosed(id);
+    if (ctx_.postingEnded) ctx_.postingEnded(id);
     ui_->grid->item(selected_, kColSuccess)->setText(QStringLiteral("1"));
     ui_->grid->item(selected_, kColText)
         ->setText(Q(HistoryDisplayText(CellText(selected_, kColContent).toStdString(), "1")));
@@ -187,6 +188,7 @@ void HistoryDialog::Delete() {
     }
     const std::string id = CellText(selected_, kColInfoId).toStdString();
     if (ctx_.database) ctx_.database->DeleteByServiceId(id);
+    if (ctx_.postingEnded) ctx_.postingEnded(id);
     ui_->grid->removeRow(selected_);
     ui_->grid->viewport()->update();
     Notify(false, id);

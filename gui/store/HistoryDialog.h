@@ -42,6 +42,9 @@ struct HistoryContext {
     Clock* clock = nullptr;
     // "使用": the line "货源：<text>" / "车源：<text>" and the posting's service id.
     std::function<void(const QString& line, const QString& postingId)> use;
+    // A posting marked closed or deleted here (its service id): it is not
+    // to be resent.
+    std::function<void(const std::string& postingId)> postingEnded;
 };
 
 // Asked before "清空" empties the history.

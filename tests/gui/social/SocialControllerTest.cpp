@@ -18,6 +18,7 @@
 #include "core/net/Codecs.h"
 #include "core/net/TextCodec.h"
 #include "gui/feed/InfoDetailDialog.h"
+#include "gui/publish/PublishController.h"
 #include "gui/social/ChatController.h"
 #include "gui/social/ChatDialog.h"
 #include "gui/social/SocialController.h"
@@ -373,6 +374,21 @@ void SocialControllerTest::ownPostingsMarkedClosedAndDeleted() {
             if (e.infoId == id) return e.success.empty() ? std::string("0") : e.success;
         return std::string("gone");
     };
+    // Both postings are being resent; a deal closed or a posting taken back
+    // leaves the resend list.
+    ResendList& resends = w.FindFeature<PublishController>()->Resends();
+    for (const char* id : {"801", "803"}) {
+        ResendEntry accepted;
+        accepted.postingId = id;
+        accepted.content = std::string("济南到北京 钢材") + id + "吨";
+        resends.SetPending(5, 3);
+        QCOMPARE(resends.AppendAccepted(accepted), ResendList::AppendResult::Appended);
+    }
+    auto resent = [&resends] {
+        QStringList ids;
+        for (const ResendEntry& e : resends.Entries()) ids << QString::fromStdString(e.postingId);
+        return ids;
+    };
 
     // Already closed: nothing at all.
     QMenu* menu = RightClickRow(w, RowOf(w, "802"));
@@ -393,10 +409,19 @@ void SocialControllerTest::ownPostingsMarkedClosedAndDeleted() {
     QCOMPARE(w.Table().Cell(row, kColClosed), std::string("1"));
     QVERIFY(PlainText(w.Table().Cell(row, kColDisplay)).rfind("【已成交】", 0) == 0);
     QVERIFY(IsListed(w.Table().ClosedList(), "801"));
+    QCOMPARE(resent(), QStringList{QStringLiteral("803")});
     // A second time: the row says closed now.
     Choose(RightClickRow(w, row), SocialController::kCmdMarkClosed);
     QCOMPARE(h.transport.Matching("SetSuccessInfoSign").size(), std::size_t(1));
 
+    // Deleting takes it out of the resend list too (given an entry again).
+    {
+        ResendEntry again;
+        again.postingId = "801";
+        again.content = "济南到北京 钢材801吨 再发";
+        resends.SetPending(5, 3);
+        QCOMPARE(resends.AppendAccepted(again), ResendList::AppendResult::Appended);
+    }
     // Deleting with the service down (no answer): gone from the grid and
     // the history all the same.
     Choose(RightClickRow(w, RowOf(w, "801")), SocialController::kCmdDeletePosting);
@@ -408,6 +433,7 @@ void SocialControllerTest::ownPostingsMarkedClosedAndDeleted() {
     QCOMPARE(w.findChild<QLabel*>("lbl1025")->text(), QStringLiteral("共 1 条信息"));
     QCOMPARE(history("801"), std::string("gone"));
     QCOMPARE(history("802"), std::string("0"));
+    QCOMPARE(resent(), QStringList{QStringLiteral("803")});
     QVERIFY(h.messages.isEmpty());
 
     // "我的资料": the member's own page.

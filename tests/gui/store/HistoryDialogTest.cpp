@@ -69,8 +69,10 @@ struct Fixture {
             usedLine = line;
             usedId = id;
         };
+        ctx.postingEnded = [this](const std::string& id) { ended << QString::fromStdString(id); };
         return ctx;
     }
+    QStringList ended;   // postings the dialog said are not to be resent
     std::unique_ptr<HistoryDialog> Open() {
         auto dialog = std::make_unique<HistoryDialog>(Context());
         dialog->show();
@@ -221,6 +223,7 @@ void HistoryDialogTest::markingClosedIsRecordedAndTold() {
     QCOMPARE(sent[0].host, std::string("svc1"));
     QCOMPARE(sent[0].path, std::string("/vendra/client/SetInfo.asp?action=SetSuccessInfoSign&thisid=301&Msg_Flag=1001"));
     QVERIFY(f.messages.isEmpty());
+    QCOMPARE(f.ended, QStringList{"301"});
 }
 
 void HistoryDialogTest::deleteRemovesEveryRowOfTheIdFromTheTableButOneFromTheGrid() {
@@ -242,6 +245,7 @@ void HistoryDialogTest::deleteRemovesEveryRowOfTheIdFromTheTableButOneFromTheGri
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows[0].infoId, std::string("402"));
     QCOMPARE(f.transport.RequestsContaining("SetDelInfoSign&thisid=401&Msg_Flag=1001").size(), size_t(1));
+    QCOMPARE(f.ended, QStringList{"401"});
     // The selection went with the row.
     QCOMPARE(d->SelectedRow(), -1);
     QTest::mouseClick(Button(*d, "btnDelete"), Qt::LeftButton);
