@@ -463,6 +463,14 @@ bool FeedEngine::InsertOwnPosting(const FeedRecord& record) {
     return true;
 }
 
+void FeedEngine::AddToListing(const FeedRecord& record) {
+    table_.InsertTopRow();
+    table_.FillRow(0, record);
+    const long total = ++total_;
+    host_.SetCount(total);
+    host_.Redraw();
+}
+
 int FeedEngine::RemoveRows(const std::function<bool(const FeedRow&)>& match) {
     const int removed = table_.RemoveRowsIf(match);
     if (removed == 0) return 0;

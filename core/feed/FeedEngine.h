@@ -157,6 +157,10 @@ public:
     // listing: inserted at the top like a new posting while rolling is on.
     // Returns whether it was inserted.
     bool InsertOwnPosting(const FeedRecord& record);
+    // A posting the member has just added to the listing on screen (a
+    // favourite collected from the search pane while the favourites are
+    // listed): a new top row, the total one higher, no sound, rolling or not.
+    void AddToListing(const FeedRecord& record);
     // Takes the filled rows `match` accepts out of the grid, lowers the
     // total by one for each and shows the new count. Returns how many went.
     // Own-posting echoes, favourites and deleted own postings all use it.

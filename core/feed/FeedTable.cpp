@@ -70,8 +70,9 @@ int FeedTable::RemoveRowsById(const std::string& id) {
 
 void FeedTable::FillRow(int row, const FeedRecord& record) {
     if (!InRange(row)) return;
-    rows_[static_cast<size_t>(row)] =
-        std::make_unique<FeedRow>(MakeRow(record, contactsShown_, deletedList_));
+    auto cells = std::make_unique<FeedRow>(MakeRow(record, contactsShown_, deletedList_));
+    if (decorate_) (*cells)[kColDisplay] = decorate_(std::move((*cells)[kColDisplay]));
+    rows_[static_cast<size_t>(row)] = std::move(cells);
     NotifyChanged(row, row);
 }
 
@@ -86,7 +87,7 @@ void FeedTable::RebuildRowText(int row) {
     FeedRow* r = rows_[static_cast<size_t>(row)].get();
     if (r == nullptr) return;
     if (IsListed(closedList_, (*r)[kColId])) (*r)[kColClosed].assign(1, '1');  // (assign: GCC 12 warns falsely on = "1")
-    (*r)[kColDisplay] = DisplayTextFromRow(*r, contactsShown_, deletedList_);
+    (*r)[kColDisplay] = Decorated(DisplayTextFromRow(*r, contactsShown_, deletedList_));
     NotifyChanged(row, row);
 }
 

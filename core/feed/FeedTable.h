@@ -84,6 +84,13 @@ public:
     void AppendDeleted(const std::string& id) { AppendListed(deletedList_, id); }
     void AppendClosed(const std::string& id) { AppendListed(closedList_, id); }
 
+    // Applied to every display text the table builds (FillRow and
+    // RebuildRowText): the search pane marks its keywords with it. Empty:
+    // the text as built.
+    void SetDisplayDecorator(std::function<std::string(std::string)> decorate) {
+        decorate_ = std::move(decorate);
+    }
+
     // May be null; the table does not own it.
     void SetObserver(FeedTableObserver* observer) { observer_ = observer; }
 
@@ -91,12 +98,14 @@ private:
     bool InRange(int row) const { return row >= 0 && row < RowCount(); }
     void NotifyReset();
     void NotifyChanged(int first, int last);
+    std::string Decorated(std::string text) const { return decorate_ ? decorate_(std::move(text)) : text; }
 
     std::deque<std::unique_ptr<FeedRow>> rows_;
     bool contactsShown_ = true;
     std::string deletedList_;
     std::string closedList_;
     FeedTableObserver* observer_ = nullptr;
+    std::function<std::string(std::string)> decorate_;
 };
 
 }  // namespace tarvo

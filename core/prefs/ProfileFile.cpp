@@ -323,6 +323,28 @@ bool ProfileFile::DeleteSection(const std::string& section) {
     return changed ? doc.Save() : true;
 }
 
+bool ProfileFile::ReplaceSection(const std::string& section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (!ValidSection(section) || Trim(section).empty()) return false;
+    for (const auto& [key, value] : entries) {
+        if (!ValidKey(key)) return false;
+    }
+    std::lock_guard<std::mutex> lock(FileMutex());
+    Document doc(path_, encoding_);
+    if (!doc.Load()) return false;
+    const std::string lowered = AsciiLower(Trim(section));
+    auto& lines = doc.Lines();
+    for (std::size_t header = doc.FindSection(lowered); header != Document::npos;
+         header = doc.FindSection(lowered)) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
+                    lines.begin() + static_cast<std::ptrdiff_t>(doc.SectionEnd(header)));
+    }
+    lines.push_back(doc.Parse("[" + doc.FromText(Trim(section)) + "]"));
+    for (const auto& [key, value] : entries)
+        lines.push_back(doc.Parse(doc.FromText(Trim(key)) + "=" + doc.FromText(OneLine(value))));
+    return doc.Save();
+}
+
 bool ProfileFile::DeleteKey(const std::string& section, const std::string& key) {
     std::lock_guard<std::mutex> lock(FileMutex());
     Document doc(path_, encoding_);

@@ -49,6 +49,13 @@ public:
     // not cut), stopping before the entry that would overflow kSectionBytes.
     std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& section) const;
 
+    // The section's entries replaced by `entries`, in one write: either the
+    // old section or the new one is on disk, never half of each. The section
+    // moves to the end of the file. False for an invalid key (nothing is
+    // written then) or when the file cannot be written.
+    bool ReplaceSection(const std::string& section,
+                        const std::vector<std::pair<std::string, std::string>>& entries);
+
     // Remove a whole section or one key. Removing what is not there succeeds.
     bool DeleteSection(const std::string& section);
     bool DeleteKey(const std::string& section, const std::string& key);

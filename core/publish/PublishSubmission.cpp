@@ -47,7 +47,7 @@ void PublishSubmission::SetMessageSink(std::function<void(const std::string&)> s
     messages_ = std::move(sink);
 }
 
-void PublishSubmission::SetAcceptedListener(std::function<void(const FeedRecord&)> listener) {
+void PublishSubmission::SetAcceptedListener(AcceptedListener listener) {
     accepted_ = std::move(listener);
 }
 
@@ -208,7 +208,7 @@ void PublishSubmission::Echo(const FeedRecord& record, const PendingPosting& pos
             feed->InsertOwnPosting(record);
         }
     }
-    if (accepted_) accepted_(record);
+    if (accepted_) accepted_(record, posting);
 }
 
 // ---- Listing rules ------------------------------------------------------------------

@@ -73,8 +73,10 @@ public:
     // Where the composers' messages go (the notice box over the open composer).
     void SetMessageSink(std::function<void(const std::string&)> sink);
     // Told of every accepted posting on the user-interface thread, whether it
-    // belongs to the feed's listing or not (the search pane echoes it too).
-    void SetAcceptedListener(std::function<void(const FeedRecord&)> listener);
+    // belongs to the feed's listing or not (the search pane echoes it too):
+    // the row as the feed shows it and the posting as it was sent.
+    using AcceptedListener = std::function<void(const FeedRecord&, const PendingPosting&)>;
+    void SetAcceptedListener(AcceptedListener listener);
 
     // Sends the composer's posting. False when it was refused or could not
     // be sent (its message was shown); true otherwise.
@@ -111,7 +113,7 @@ private:
 
     Services s_;
     std::function<void(const std::string&)> messages_;
-    std::function<void(const FeedRecord&)> accepted_;
+    AcceptedListener accepted_;
     // The interval: running from the start of the last publish attempt until
     // readyAtMs_ on the monotonic clock.
     bool intervalRunning_ = false;

@@ -6,6 +6,7 @@
 #include "gui/feed/MainWindow.h"
 #include "gui/prefs/PrefsController.h"
 #include "gui/publish/PublishController.h"
+#include "gui/search/SearchController.h"
 #include "gui/social/ChatController.h"
 #include "gui/social/SocialController.h"
 #include "gui/tools/ToolsController.h"
@@ -20,6 +21,7 @@ void InstallFeatures(MainWindow& window) {
     window.AdoptFeature(std::make_unique<PrefsController>(window));
     window.AdoptFeature(std::make_unique<AccountController>(window));
     window.AdoptFeature(std::make_unique<ToolsController>(window));
+    window.AdoptFeature(std::make_unique<SearchController>(window));
 }
 
 }  // namespace tarvo

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -334,7 +335,13 @@ void MainWindow::BuildUi() {
         });
         connect(grid_, &FeedGridView::rowDoubleClicked, this, &MainWindow::OnRowDoubleClicked);
         connect(grid_, &FeedGridView::rowContextMenu, this, &MainWindow::OnRowContextMenu);
-        v->addWidget(grid_, 1);
+        // The feed on top; the search results pane, once placed, below it.
+        feedSplitter_ = new QSplitter(Qt::Vertical, feedPage);
+        feedSplitter_->setObjectName(QStringLiteral("feedSplitter"));
+        feedSplitter_->setHandleWidth(3);
+        feedSplitter_->setChildrenCollapsible(false);
+        feedSplitter_->addWidget(grid_);
+        v->addWidget(feedSplitter_, 1);
     }
     stack_->addWidget(feedPage);
     paneWelcome_ = new HtmlPane(app_.GetTransport(), *launcher_, stack_);
@@ -428,6 +435,13 @@ QPushButton* MainWindow::AddTopBarButton(int id, const QString& text, const QStr
     connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
     PlaceInTopBar(id, button);
     return button;
+}
+
+void MainWindow::PlaceUnderFeed(QWidget* pane) {
+    pane->hide();
+    feedSplitter_->addWidget(pane);
+    feedSplitter_->setStretchFactor(0, 3);
+    feedSplitter_->setStretchFactor(feedSplitter_->indexOf(pane), 2);
 }
 
 QWidget* MainWindow::TopBarWidget(int id) const {

@@ -29,6 +29,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
@@ -208,6 +209,9 @@ public:
     QPushButton* AddTopBarButton(int id, const QString& text, const QString& tip,
                                  std::function<void()> onClick);
     QWidget* TopBarWidget(int id) const;
+    // Puts a pane below the feed grid, a 3-pixel splitter between them
+    // (the search results pane). It starts hidden; showing it makes room.
+    void PlaceUnderFeed(QWidget* pane);
     // The window owns installed features and shuts them down first.
     template <class T>
     T* AdoptFeature(std::unique_ptr<T> feature) {
@@ -331,6 +335,7 @@ private:
     // Widgets
     QStackedWidget* stack_ = nullptr;
     FeedGridView* grid_ = nullptr;
+    QSplitter* feedSplitter_ = nullptr;
     FeedTableModel* model_ = nullptr;
     QLabel* captionLabel_ = nullptr;
     QLabel* viewCaptionLabel_ = nullptr;

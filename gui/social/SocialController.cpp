@@ -196,11 +196,13 @@ InfoDetailDialog* SocialController::OpenDetail(const SelectedPosting& posting) {
     return dialog;
 }
 
-void SocialController::Collect(const SelectedPosting& posting) {
+void SocialController::Collect(const SelectedPosting& posting, std::function<void(bool)> collected) {
     if (posting.id.empty()) return;
-    service_.Collect(posting.id, window_.Profile().memberId, [this](FavouriteOutcome outcome) {
-        window_.ShowMessage(U(outcome.message));
-    });
+    service_.Collect(posting.id, window_.Profile().memberId,
+                     [this, collected = std::move(collected)](FavouriteOutcome outcome) {
+                         window_.ShowMessage(U(outcome.message));
+                         if (collected) collected(outcome.ok);
+                     });
 }
 
 void SocialController::Uncollect(const SelectedPosting& posting) {

@@ -11,6 +11,7 @@
 // OpenChatWith, ...) are also what a search pane calls for its rows.
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,7 +54,9 @@ public:
     // "查看信息" for the posting (nothing for a posting without display text).
     InfoDetailDialog* OpenDetail(const SelectedPosting& posting);
     InfoDetailDialog* OpenDetailDialog() const { return detail_.data(); }
-    void Collect(const SelectedPosting& posting);
+    // The outcome is shown; `collected`, when given, hears whether the
+    // service added the favourite ("SetOK").
+    void Collect(const SelectedPosting& posting, std::function<void(bool)> collected = {});
     void Uncollect(const SelectedPosting& posting);
     // `parent` carries the question and the messages.
     void AddFriend(const SelectedPosting& posting, QWidget* parent);

@@ -150,6 +150,7 @@ public:
         o.clock = &clock;
         o.sound = &sound;
         o.launcher = &launcher;
+        o.notifier = notifier;
         o.quit = [](int) {};
         window = std::make_unique<MainWindow>(*app, o);
         return *window;
@@ -168,6 +169,7 @@ public:
     StillClock clock;
     SilentSound sound;
     RecordingLauncher launcher;
+    Notifier* notifier = nullptr;  // null: the tray icon's
     QStringList messages;
     std::unique_ptr<MainWindow> window;
 };

@@ -138,6 +138,21 @@ TEST_F(ProfileFileTest, SectionsReadAndDeletedWhole) {
     EXPECT_EQ(f.Read(s::kSectionUserInfo, s::kKeyUserName, "none"), "none");
 }
 
+TEST_F(ProfileFileTest, ASectionIsReplacedInOneWrite) {
+    ProfileFile f(path_);
+    ASSERT_TRUE(f.Write(s::kSectionKeywords, "100", "旧的"));
+    ASSERT_TRUE(f.Write(s::kSectionKeywords, "101", "也旧"));
+    ASSERT_TRUE(f.Write(s::kSectionSetting, s::kKeySkin, "2"));
+    ASSERT_TRUE(f.ReplaceSection(s::kSectionKeywords, {{"100", "钢材"}, {"101", "煤炭"}, {"102", "大米"}}));
+    EXPECT_EQ(f.ReadSection(s::kSectionKeywords),
+              (std::vector<std::pair<std::string, std::string>>{{"100", "钢材"}, {"101", "煤炭"}, {"102", "大米"}}));
+    EXPECT_EQ(f.Read(s::kSectionSetting, s::kKeySkin), "2");
+    EXPECT_EQ(Disk().find(Utf8ToGbk("旧")), std::string::npos);
+    // A key that cannot be written spoils nothing.
+    EXPECT_FALSE(f.ReplaceSection(s::kSectionKeywords, {{"100", "x"}, {"a=b", "y"}}));
+    EXPECT_EQ(f.ReadSection(s::kSectionKeywords).size(), 3u);
+}
+
 TEST_F(ProfileFileTest, SectionReadStopsAtTheBufferSize) {
     ProfileFile f(path_);
     // Each entry costs "kNNNN=" + 200 bytes + "\0" = 207 bytes.

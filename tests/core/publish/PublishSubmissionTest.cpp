@@ -314,13 +314,18 @@ TEST_F(PublishSubmissionTest, NoEchoWhileRollingIsStoppedOrForOtherListings) {
     ASSERT_FALSE(database.ReadHistory().empty());
     EXPECT_EQ(database.ReadHistory().front().infoId, "");
 
-    // Echoed or not, the search pane hears of every accepted posting.
-    std::vector<std::string> heard;
-    submission->SetAcceptedListener([&](const FeedRecord& r) { heard.push_back(r.id); });
+    // Echoed or not, the search pane hears of every accepted posting, with
+    // the posting as it was sent.
+    std::vector<std::string> heard, heardContent;
+    submission->SetAcceptedListener([&](const FeedRecord& r, const PendingPosting& p) {
+        heard.push_back(r.id);
+        heardContent.push_back(p.content);
+    });
     engine->SetRolling(false);
     ScriptAccepted("5004", "[济南0531] 四");
     submission->PublishPosting(Posting("[济南0531] 四"));
     EXPECT_EQ(heard, std::vector<std::string>{"5004"});
+    EXPECT_EQ(heardContent, std::vector<std::string>{"[济南0531] 四"});
 }
 
 struct ListingCase {
