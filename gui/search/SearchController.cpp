@@ -80,7 +80,7 @@ SearchOriginInputs SearchController::OriginInputs() const {
         if (!in.areaString.empty()) in.areaString += ',';
         in.areaString += site;
     }
-    in.listKind = const_cast<MainWindow&>(window_).Engine().Mode();
+    in.listKind = window_.Engine().Mode();
     in.ownCity = window_.Profile().ownCity;
     return in;
 }
