@@ -15,7 +15,9 @@ RequestLog::~RequestLog() {
 }
 
 bool RequestLog::Open(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Request targets hold passwords (the login) and session tokens: for
+    // the service's own user only.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot write request log " + path + ": " + std::strerror(errno);
         return false;

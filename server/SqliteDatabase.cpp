@@ -1,7 +1,11 @@
 #include "server/SqliteDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <unordered_map>
 
@@ -94,6 +98,28 @@ SqlRow ReadRow(sqlite3_stmt* stmt) {
         }
     }
     return row;
+}
+
+// The database holds members' chats, telephone numbers and password hashes:
+// only the service's own user may read it. A new file is created 0600 before
+// SQLite opens it (SQLite gives its journal, WAL and shared-memory files the
+// database file's mode); a file an earlier version left readable by others
+// is narrowed, with whichever of its companions exist, once it has proved
+// to be a database.
+void CreatePrivate(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);  // whatever the umask made of it
+    ::close(fd);
+}
+
+void NarrowToOwner(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string file = path + suffix;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::chmod(file.c_str(), st.st_mode & 0700);
+    }
 }
 
 }  // namespace
@@ -195,6 +221,7 @@ SqliteDatabase::SqliteDatabase(const std::string& path) : path_(path), writer_(s
     // lock, a reader's lease), so SQLite's own connection mutex would only
     // be taken a second time.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (!inMemory_) CreatePrivate(path);
     sqlite3*& db = writer_->db;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "out of memory";
@@ -210,6 +237,7 @@ SqliteDatabase::SqliteDatabase(const std::string& path) : path_(path), writer_(s
         throw StoreError("cannot open database " + path + ": " + message);
     }
     if (!inMemory_) {
+        NarrowToOwner(path);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }

@@ -707,6 +707,31 @@ int PageInt(const HttpRequest& req, const char* key) {
 
 }  // namespace
 
+std::optional<std::string> SameSitePath(std::string_view target) {
+    std::string path;
+    for (char c : target) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) continue;
+        path += c;
+    }
+    if (path.empty() || path[0] != '/' || (path.size() > 1 && path[1] == '/') ||
+        path.find('\\') != std::string::npos) {
+        return std::nullopt;
+    }
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char u : path) {
+        if (u >= 0x80 || u == ' ') {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += static_cast<char>(u);
+        }
+    }
+    return out;
+}
+
 std::string HtmlEscape(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
@@ -884,10 +909,8 @@ void RegisterWebPages(RouteTable& routes, ServerStore& store, PasswordGate& pass
             reply(std::move(res));
             return;
         }
-        std::string target = req.ParamBytes("myweb");
-        bool local = target.size() > 1 && target[0] == '/' && target[1] != '/' && target[1] != '\\' &&
-                     target.find_first_of("\r\n") == std::string::npos;
-        std::string next = local ? target : std::string("/users/?userid=") + UrlEncode(req.ParamBytes("username"));
+        std::optional<std::string> local = SameSitePath(req.ParamBytes("myweb"));
+        std::string next = local ? *local : std::string("/users/?userid=") + UrlEncode(req.ParamBytes("username"));
         const long long id = m->id;
         passwords.Check(
             id, req.remoteAddress,

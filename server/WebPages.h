@@ -8,6 +8,7 @@
 // Pages go out GBK-encoded with a matching charset, like every other reply of
 // the service: the client's panes read them through the same byte edge as the
 // status replies, and browsers follow the declared charset.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ std::string HtmlPage(std::string_view title, std::string_view bodyHtml);
 std::string ScriptRoute(std::string_view endpoint);
 // A query value as UTF-8 (query bytes are GBK on this service).
 std::string QueryText(const HttpRequest& req, const char* key);
+
+// A redirect target ("myweb" of the sign-in hand-over) as a path of this
+// site: every control character removed first (browsers drop tabs and line
+// breaks from an address, so "/\t/evil.example" would be read as
+// "//evil.example"), then only a path beginning with one "/" that is not
+// followed by "/" or "\" is kept; a backslash anywhere is refused (browsers
+// read it as "/"). Bytes above 0x7F and blanks are percent-encoded. Nothing
+// for anything else.
+std::optional<std::string> SameSitePath(std::string_view target);
 
 // The sign-in hand-over ("/user/user_ch.asp") checks a password: through
 // `passwords`, like every other password check.

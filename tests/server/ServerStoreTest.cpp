@@ -3,6 +3,7 @@
 // empty new pages never hiding a new posting.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -116,6 +117,54 @@ TEST_F(StoreFile, RememberedEmptyPagesNeverHideANewPosting) {
     store_.reset();
     store_ = std::make_unique<ServerStore>((dir_ / "store.db").string());
     EXPECT_EQ(store_->NewestPostingId(), next);
+}
+
+}  // namespace
+}  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+mode_t ModeOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return 07777;
+    return st.st_mode & 0777;
+}
+
+// Members' chats, telephone numbers and password hashes: the database and
+// its journal files are for the service's own user only, whatever the umask,
+// and a database an earlier version left open to others is narrowed.
+TEST(StoreFileMode, DatabaseAndJournalsAreOwnerOnly) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tarvo-store-mode-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const mode_t oldMask = ::umask(0);
+    {
+        ServerStore store((dir / "new.db").string());
+        Member m;
+        m.userName = "alice";
+        ASSERT_GT(store.AddMember(m, "secret"), 0);
+        // Written, not yet checkpointed: the WAL and its index exist.
+        ASSERT_TRUE(std::filesystem::exists(dir / "new.db-wal"));
+        for (const char* name : {"new.db", "new.db-wal", "new.db-shm"}) EXPECT_EQ(ModeOf(dir / name), 0600u) << name;
+    }
+    EXPECT_EQ(ModeOf(dir / "new.db"), 0600u);
+
+    // A database file an earlier version created 0644 is narrowed when it
+    // opens, and its new WAL files follow.
+    std::filesystem::copy_file(dir / "new.db", dir / "old.db");
+    ::chmod((dir / "old.db").c_str(), 0644);
+    {
+        ServerStore store((dir / "old.db").string());
+        EXPECT_EQ(ModeOf(dir / "old.db"), 0600u);
+        Member m;
+        m.userName = "bob";
+        ASSERT_GT(store.AddMember(m, "secret"), 0);
+        for (const char* name : {"old.db-wal", "old.db-shm"}) EXPECT_EQ(ModeOf(dir / name), 0600u) << name;
+    }
+    ::umask(oldMask);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

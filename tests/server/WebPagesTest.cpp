@@ -140,6 +140,53 @@ TEST_F(WebPages, SignInHandOverOnlyFollowsLocalPages) {
     test::Answer wrong = hand("wrong", "/hyts.asp");
     EXPECT_EQ(wrong.status, 200);
     EXPECT_NE(GbkToUtf8(wrong.body).find("用户名或密码错误"), std::string::npos);
+
+    // The reported escape: a tab between the slashes, which browsers drop,
+    // and the other control characters with it.
+    for (const char* escape : {"/%09/evil.example", "/%0D%0A/evil.example", "%09//evil.example", "/%00/evil.example",
+                               "/%5C/evil.example", "/%09%5Cevil.example"}) {
+        test::Answer tab = s_.Get(FormatPath(endpoints::kUserCh, "alice", "secret", escape));
+        EXPECT_EQ(tab.status, 302) << escape;
+        EXPECT_EQ(tab.location, "/users/?userid=alice") << escape;
+    }
+}
+
+// Redirect targets: same-site paths only, judged after every control
+// character is gone, as a browser reads the address.
+TEST(SameSitePath, OnlyPathsOfThisSite) {
+    const struct {
+        std::string target;
+        const char* kept;  // nullptr: refused
+    } cases[] = {
+        {"/hyts.asp", "/hyts.asp"},
+        {"/users/?userid=alice&x=1", "/users/?userid=alice&x=1"},
+        {"/", "/"},
+        {"/a b/\xe4\xb8\xad", "/a%20b/%E4%B8%AD"},
+        {"/hy\tts.asp\r\n", "/hyts.asp"},
+        {"//evil.example/", nullptr},
+        {"/\\evil.example", nullptr},
+        {"/\t/evil.example", nullptr},
+        {"/\n/evil.example", nullptr},
+        {"/\r\n/evil.example", nullptr},
+        {std::string("/\0/evil.example", 15), nullptr},
+        {"/\x7f/evil.example", nullptr},
+        {"\t//evil.example", nullptr},
+        {"/ok/..\\evil", nullptr},
+        {"http://evil.example/", nullptr},
+        {"https:evil.example", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"evil.example", nullptr},
+        {" /hyts.asp", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> kept = SameSitePath(c.target);
+        if (c.kept) {
+            EXPECT_EQ(kept, std::optional<std::string>(c.kept)) << c.target;
+        } else {
+            EXPECT_EQ(kept, std::nullopt) << c.target;
+        }
+    }
 }
 
 }  // namespace
