@@ -7,6 +7,7 @@
 #include "server/PasswordGate.h"
 #include "server/RouteTable.h"
 #include "server/ServerStore.h"
+#include "server/Sessions.h"
 
 namespace tarvo {
 namespace {
@@ -104,7 +105,7 @@ std::string MemberRecord(const Member& m, long long postingsToday) {
     return record;
 }
 
-void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, PasswordGate& passwords,
+void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, PasswordGate& passwords, Sessions& sessions,
                            const std::string& advSign) {
     routes.Add(endpoints::kTestInfo, [](const HttpRequest&, HttpResponse& res) { SendStatus(res, "TestOK"); });
     routes.Add(endpoints::kCheckWeb, [](const HttpRequest&, HttpResponse& res) {
@@ -113,7 +114,7 @@ void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, PasswordGate&
 
     // The password is checked on the gate's hashers, behind its throttle; a
     // wrong one answers "PassError" however late it comes.
-    routes.AddAsync(endpoints::kLogin, [&store, &passwords](const HttpRequest& req, Reply reply) {
+    routes.AddAsync(endpoints::kLogin, [&store, &passwords, &sessions](const HttpRequest& req, Reply reply) {
         if (!HasParam(req, "username") || !HasParam(req, "password")) {
             reply(StatusResponse("Error"));
             return;
@@ -129,11 +130,16 @@ void RegisterAccountRoutes(RouteTable& routes, ServerStore& store, PasswordGate&
         std::string password = Param(req, "password");
         passwords.Check(
             id, req.remoteAddress, [&store, id, password] { return store.CheckPassword(id, password); },
-            [&store, member = *member](bool right) {
+            [&store, &sessions, member = *member](bool right) {
                 if (!right) return StatusResponse(kWrongPassword);
                 if (!member.approved) return StatusResponse(kNotApproved);
                 long long today = store.PostingsOnDay(member.id, ServerStore::Today());
-                return StatusResponse(MemberRecord(member, today));
+                std::string record = MemberRecord(member, today);
+                // Without a session this member could do nothing under
+                // --auth strict: a store that cannot open one fails the login.
+                std::string token = sessions.Open(member.id);
+                if (token.empty()) return StatusResponse("Error");
+                return StatusResponse(record + token + kMemberFieldDelimiter);
             },
             std::move(reply));
     });

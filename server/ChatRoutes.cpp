@@ -7,6 +7,7 @@
 #include "core/net/Endpoints.h"
 #include "server/RouteTable.h"
 #include "server/ServerStore.h"
+#include "server/Sessions.h"
 
 
 namespace tarvo {
@@ -44,6 +45,7 @@ struct Chat {
     ServerStore& store;
     int onlineSeconds;
     EpochClock clock;
+    Sessions* sessions;
 
     void AddOnLineSign(const HttpRequest& req, HttpResponse& res) {
         long long member = IntParam(req, "userid", 0);
@@ -62,6 +64,8 @@ struct Chat {
             return;
         }
         store.Exec("UPDATE online_signs SET online=0 WHERE member_id=?", {member});
+        // Signing off ends the session the notice came with.
+        if (sessions) sessions->End(req.ParamBytes("sid"));
         Status(res, "SetOK");
     }
 
@@ -151,11 +155,12 @@ struct Chat {
 
 }  // namespace
 
-void RegisterChatRoutes(RouteTable& routes, ServerStore& store, int onlineSeconds, EpochClock clock) {
+void RegisterChatRoutes(RouteTable& routes, ServerStore& store, int onlineSeconds, EpochClock clock,
+                        Sessions* sessions) {
     if (!clock) {
         clock = [] { return static_cast<long long>(std::time(nullptr)); };
     }
-    auto chat = std::make_shared<Chat>(Chat{store, onlineSeconds, std::move(clock)});
+    auto chat = std::make_shared<Chat>(Chat{store, onlineSeconds, std::move(clock), sessions});
     routes.Add(endpoints::kAddOnLineSign, [chat](const auto& req, auto& res) { chat->AddOnLineSign(req, res); });
     routes.Add(endpoints::kSetOffLineSign, [chat](const auto& req, auto& res) { chat->SetOffLineSign(req, res); });
     routes.Add(endpoints::kGetOnLineSign, [chat](const auto& req, auto& res) { chat->GetOnLineSign(req, res); });

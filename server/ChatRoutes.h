@@ -13,11 +13,14 @@ namespace tarvo {
 
 class RouteTable;
 class ServerStore;
+class Sessions;
 
 // Seconds since the epoch; tests pass their own clock.
 using EpochClock = std::function<long long()>;
 
+// A sign-off ("SetOffLineSign") also ends the session it carries in
+// `sessions`, when given.
 void RegisterChatRoutes(RouteTable& routes, ServerStore& store, int onlineSeconds,
-                        EpochClock clock = {});
+                        EpochClock clock = {}, Sessions* sessions = nullptr);
 
 }  // namespace tarvo

@@ -113,11 +113,11 @@ void RegisterPublishRoutes(RouteTable& routes, ServerStore& store) {
         }
         auto member = store.FindMember(std::stoll(flag));
         if (!member || !member->approved || member->publishPermission == 0) return reply("Error");
-        // The request carries no password; the login name must at least agree
-        // with the member id, so a posting cannot be sent under a made-up id.
+        // The login name must agree with the member id, so a posting cannot
+        // be sent under a made-up id; an empty name is no exception (a
+        // posting without one used to pass unchecked).
         std::string userName = Param(req, "Msg_UserName");
-        if (!userName.empty() &&
-            store.FindMemberByName(userName).value_or(Member{}).id != member->id) {
+        if (userName.empty() || store.FindMemberByName(userName).value_or(Member{}).id != member->id) {
             return reply("Error");
         }
         long long maxBytes =

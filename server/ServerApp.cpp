@@ -17,6 +17,8 @@
 #include "server/RegisterRoutes.h"
 #include "server/RequestLog.h"
 #include "server/ServerStore.h"
+#include "server/SessionGate.h"
+#include "server/Sessions.h"
 #include "server/Simulator.h"
 #include "server/SocialRoutes.h"
 #include "server/UpdateRoutes.h"
@@ -54,18 +56,29 @@ ServerApp::~ServerApp() {
 void ServerApp::BuildRoutes() {
     ServerStore& store = *store_;
     PasswordGate& passwords = *passwords_;
-    RegisterAccountRoutes(routes_, store, passwords, options_.advSign);
+    RegisterAccountRoutes(routes_, store, passwords, *sessions_, options_.advSign);
     RegisterFeedRoutes(routes_, store, options_.pageSize);
     RegisterPublishRoutes(routes_, store);
     RegisterSocialRoutes(routes_, store);
-    RegisterChatRoutes(routes_, store, options_.onlineSeconds);
+    RegisterChatRoutes(routes_, store, options_.onlineSeconds, options_.clock, sessions_.get());
     RegisterRegisterRoutes(routes_, store, passwords, options_.reviewMembers);
-    RegisterUpdateRoutes(routes_, options_.clientVersion, options_.clientProgram);
+    UpdateOffer offer;
+    offer.version = options_.clientVersion;
+    offer.program = options_.clientProgram;
+    // Set once the listen addresses are bound, before the first request.
+    offer.publicUrl = [this] { return publicUrl_; };
+    offer.secretKey = updateKey_;
+    RegisterUpdateRoutes(routes_, offer);
     RegisterWebPages(routes_, store, passwords);
 }
 
 void ServerApp::Serve(HttpRequest&& request, Reply reply) {
     if (requestLog_) requestLog_->Write(request.target);
+    // A member's data only with that member's session (unless --auth open).
+    if (!gate_->Allows(request)) {
+        reply(SessionGate::Refusal());
+        return;
+    }
     routes_.Dispatch(request, std::move(reply));
 }
 
@@ -76,7 +89,13 @@ bool ServerApp::Start(std::string& error) {
         error = e.what();
         return false;
     }
+    if (!options_.updateKeyFile.empty()) {
+        updateKey_ = ReadUpdateKey(options_.updateKeyFile, error);
+        if (updateKey_.empty()) return false;
+    }
     passwords_ = std::make_unique<PasswordGate>(options_.passwords);
+    sessions_ = std::make_unique<Sessions>(*store_, options_.clock);
+    gate_ = std::make_unique<SessionGate>(options_.auth, *sessions_, *store_);
     BuildRoutes();
     if (!options_.requestLog.empty()) {
         requestLog_ = std::make_unique<RequestLog>();
@@ -103,6 +122,11 @@ bool ServerApp::Start(std::string& error) {
             return false;
         }
         ports_.push_back(bound);
+    }
+    publicUrl_ = options_.publicUrl;
+    if (publicUrl_.empty()) {
+        const std::string& first = options_.listen.front();
+        publicUrl_ = "http://" + first.substr(0, first.rfind(':')) + ":" + std::to_string(ports_.front());
     }
 
     if (options_.demo && store_->MemberCount() == 0) SeedDemoData(*store_);

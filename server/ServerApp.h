@@ -21,6 +21,8 @@ class HttpServer;
 class PasswordGate;
 class RequestLog;
 class ServerStore;
+class SessionGate;
+class Sessions;
 class Simulator;
 
 class ServerApp {
@@ -45,6 +47,9 @@ public:
     void Serve(HttpRequest&& request, Reply reply);
 
     ServerStore& Store() { return *store_; }
+    Sessions& MemberSessions() { return *sessions_; }
+    // The address the version record's program address starts with.
+    const std::string& PublicUrl() const { return publicUrl_; }
     PasswordGate& Passwords() { return *passwords_; }
     const ServerOptions& Options() const { return options_; }
     const RouteTable& Routes() const { return routes_; }
@@ -58,6 +63,10 @@ private:
     RouteTable routes_;
     std::unique_ptr<HttpServer> http_;
     std::unique_ptr<PasswordGate> passwords_;
+    std::unique_ptr<Sessions> sessions_;
+    std::unique_ptr<SessionGate> gate_;
+    std::string publicUrl_;
+    std::string updateKey_;
     std::vector<int> ports_;
     std::unique_ptr<Simulator> simulator_;
     std::unique_ptr<RequestLog> requestLog_;

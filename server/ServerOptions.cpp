@@ -25,6 +25,26 @@ bool ValidVersion(const std::string& value) {
     return digit;
 }
 
+// An absolute http or https address without query, fragment, blanks or
+// control characters: it is written into every version record.
+bool ValidPublicUrl(const std::string& url) {
+    std::string rest;
+    if (url.rfind("http://", 0) == 0) {
+        rest = url.substr(7);
+    } else if (url.rfind("https://", 0) == 0) {
+        rest = url.substr(8);
+    } else {
+        return false;
+    }
+    if (rest.empty() || rest[0] == '/' || url.size() > 2000) return false;
+    for (unsigned char c : rest) {
+        if (c <= 0x20 || c >= 0x7F || c == '?' || c == '#' || c == '\\' || c == '@' || c == '"' || c == '<' ||
+            c == '>')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ServerUsage() {
@@ -41,6 +61,18 @@ std::string ServerUsage() {
            "  --page-size N        records of a first or further page (default 30)\n"
            "  --client-version X   version offered to updating clients (default 1.42.0.1)\n"
            "  --client-program FILE  new program file served to updating clients\n"
+           "  --public-url URL     address clients reach this service by, http:// or https://\n"
+           "                       (default: the first listen address); the program address\n"
+           "                       of the version record starts with it\n"
+           "  --update-key FILE    Ed25519 secret key the program file and the updater are\n"
+           "                       signed with; each signature is served beside its file\n"
+           "                       as FILE.sig (without a key the files go out unsigned, and\n"
+           "                       clients holding the public key refuse them)\n"
+           "  --gen-update-key FILE  write a new key pair (FILE, mode 0600, and FILE.pub, the\n"
+           "                       public key for the clients' deploy.ini) and exit\n"
+           "  --auth strict|open   strict (default): a member's requests need the session of\n"
+           "                       that member's login; open: the bare documented forms\n"
+           "                       without sessions, for clients that know none\n"
            "HTTP front:\n"
            "  --threads N          I/O threads serving every connection (default: one per core)\n"
            "  --header-timeout MS  a request's whole head (and body) must arrive within this,\n"
@@ -201,6 +233,34 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
                 return false;
             }
             options.clientProgram = text;
+        } else if (arg == "--public-url") {
+            std::string text;
+            if (!next(text)) return false;
+            if (!ValidPublicUrl(text)) {
+                message = "--public-url wants http://HOST[:PORT][/PATH] or https://..., got " + text;
+                return false;
+            }
+            while (!text.empty() && text.back() == '/') text.pop_back();
+            options.publicUrl = text;
+        } else if (arg == "--update-key") {
+            if (!next(options.updateKeyFile)) return false;
+        } else if (arg == "--gen-update-key") {
+            if (!next(options.generateUpdateKey)) return false;
+            if (options.generateUpdateKey.empty()) {
+                message = "--gen-update-key needs a file name";
+                return false;
+            }
+        } else if (arg == "--auth") {
+            std::string text;
+            if (!next(text)) return false;
+            if (text == "strict") {
+                options.auth = AuthMode::kStrict;
+            } else if (text == "open") {
+                options.auth = AuthMode::kOpen;
+            } else {
+                message = "--auth wants strict or open, got " + text;
+                return false;
+            }
         } else if (arg == "--threads") {
             if (!integer(options.http.ioThreads, 1, 256)) return false;
         } else if (arg == "--header-timeout") {

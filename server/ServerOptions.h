@@ -1,11 +1,13 @@
 #pragma once
 // The command line of tarvo-server: every flag, its default and its check,
 // in one place (README's tarvo-server section lists the same).
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "server/HttpServer.h"
 #include "server/PasswordGate.h"
+#include "server/SessionGate.h"
 
 namespace tarvo {
 
@@ -26,6 +28,19 @@ struct ServerOptions {
     // version means "no update") and the new program file served to them.
     std::string clientVersion = "1.42.0.1";
     std::string clientProgram;
+    // The address clients reach this service by ("http://host:port" or
+    // "https://..."), which the version record's program address starts
+    // with; "" means the first listen address with its bound port.
+    std::string publicUrl;
+    // The Ed25519 key the program file and the updater are signed with
+    // (--update-key); "" serves them unsigned.
+    std::string updateKeyFile;
+    // --gen-update-key FILE: write a new key pair and exit.
+    std::string generateUpdateKey;
+
+    // Member-scoped requests need the owner's session (strict), or are
+    // served in the documents' bare forms (open).
+    AuthMode auth = AuthMode::kStrict;
     // New registrations wait for an administrator ("RegNoGo") instead of
     // being approved at once ("RegSuccess").
     bool reviewMembers = false;
@@ -36,6 +51,10 @@ struct ServerOptions {
     HttpLimits http;
     // Password hashing and the failed-login throttle.
     PasswordGateSettings passwords;
+
+    // Seconds since the epoch for sessions and online signs; empty: the
+    // system clock. Not a flag: tests move time with it.
+    std::function<long long()> clock;
 };
 
 // Parses the command line; false (with a message) on a bad flag. `--help`

@@ -101,6 +101,13 @@ CREATE TABLE IF NOT EXISTS chat_messages (
     delivered INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS chat_messages_to ON chat_messages(to_id, delivered);
+CREATE TABLE IF NOT EXISTS sessions (
+    token_hash TEXT PRIMARY KEY,
+    member_id INTEGER NOT NULL,
+    created INTEGER NOT NULL DEFAULT 0,
+    last_used INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS sessions_last_used ON sessions(last_used);
 CREATE TABLE IF NOT EXISTS online_signs (
     member_id INTEGER PRIMARY KEY,
     last_seen INTEGER NOT NULL DEFAULT 0,
@@ -609,6 +616,50 @@ void ServerStore::SignOnline(long long memberId, long long epochSeconds) {
     Exec("INSERT INTO online_signs (member_id, last_seen, online) VALUES (?, ?, 1) "
          "ON CONFLICT(member_id) DO UPDATE SET last_seen=excluded.last_seen, online=1",
          {memberId, epochSeconds});
+}
+
+// --- sessions -------------------------------------------------------------------
+
+bool ServerStore::AddSession(const std::string& tokenHash, long long memberId, long long now,
+                             long long idleSeconds) {
+    // Sessions nobody used for longer than the idle limit are gone for good;
+    // clearing them here keeps the table to the sessions in use.
+    Exec("DELETE FROM sessions WHERE last_used<?", {now - idleSeconds});
+    return Exec("INSERT INTO sessions (token_hash, member_id, created, last_used) VALUES (?, ?, ?, ?)",
+                {tokenHash, memberId, now, now}) == 1;
+}
+
+std::optional<long long> ServerStore::SessionMember(const std::string& tokenHash, long long now,
+                                                    long long idleSeconds) {
+    auto rows = Query("SELECT member_id, last_used FROM sessions WHERE token_hash=?", {tokenHash});
+    if (rows.empty()) return std::nullopt;
+    const long long member = rows.front().Int(0);
+    const long long lastUsed = rows.front().Int(1);
+    if (now - lastUsed > idleSeconds) {
+        Exec("DELETE FROM sessions WHERE token_hash=?", {tokenHash});
+        return std::nullopt;
+    }
+    // The last use is kept to the minute: a write per request would make
+    // every online sign and chat poll a write.
+    if (now - lastUsed >= kSessionTouchSeconds) {
+        Exec("UPDATE sessions SET last_used=? WHERE token_hash=? AND last_used<?", {now, tokenHash, now});
+    }
+    return member;
+}
+
+void ServerStore::EndSession(const std::string& tokenHash) {
+    Exec("DELETE FROM sessions WHERE token_hash=?", {tokenHash});
+}
+
+long long ServerStore::SessionCount() {
+    auto n = Scalar("SELECT COUNT(*) FROM sessions");
+    return n && std::holds_alternative<long long>(*n) ? std::get<long long>(*n) : 0;
+}
+
+std::optional<long long> ServerStore::FriendRecordOwner(long long recordId) {
+    auto rows = Query("SELECT member_id FROM friends WHERE rowid=?", {recordId});
+    if (rows.empty()) return std::nullopt;
+    return rows.front().Int(0);
 }
 
 // --- favourites -----------------------------------------------------------------

@@ -186,6 +186,25 @@ public:
     // An online sign of the member at `epochSeconds` (seconds since the epoch).
     void SignOnline(long long memberId, long long epochSeconds);
 
+    // --- sessions ----------------------------------------------------------
+    // A session is kept only as the hash of its token (see Sessions); times
+    // are seconds since the epoch. Every instance of the service on this
+    // store knows every session.
+    static constexpr long long kSessionTouchSeconds = 60;
+    // Stores a new session (clearing those idle for longer than
+    // `idleSeconds`); false when the store fails.
+    bool AddSession(const std::string& tokenHash, long long memberId, long long now, long long idleSeconds);
+    // The member of a session still in use, its last use moved to `now`
+    // (to the minute); nothing for an unknown session or one idle for longer
+    // than `idleSeconds`, which is then removed.
+    std::optional<long long> SessionMember(const std::string& tokenHash, long long now, long long idleSeconds);
+    void EndSession(const std::string& tokenHash);
+    long long SessionCount();
+
+    // --- friends ------------------------------------------------------------
+    // The member who keeps the friend record `recordId`.
+    std::optional<long long> FriendRecordOwner(long long recordId);
+
     // --- favourites --------------------------------------------------------
     bool AddFavourite(long long memberId, long long postingId);
     bool RemoveFavourite(long long memberId, long long postingId);

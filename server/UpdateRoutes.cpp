@@ -1,10 +1,18 @@
 #include "server/UpdateRoutes.h"
 
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "core/account/UpdateSignature.h"
 #include "core/net/Endpoints.h"
 #include "server/RouteTable.h"
 
@@ -13,24 +21,6 @@ namespace tarvo {
 namespace {
 
 constexpr const char* kSoftwareDir = "/vendra/software/";
-
-// The host the client reached us by, so the program address works from
-// wherever the client stands. Anything that is not a host name, an address
-// or a port falls back to the address the request arrived on.
-std::string ReplyHost(const HttpRequest& req) {
-    std::string host = req.host;
-    bool ok = !host.empty() && host.size() <= 255;
-    for (char c : host) {
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == ':' || c == '[' || c == ']';
-        ok = ok && allowed;
-    }
-    if (ok) {
-        return host;
-    }
-    std::string addr = req.localAddress.find(':') != std::string::npos ? "[" + req.localAddress + "]" : req.localAddress;
-    return addr + ":" + std::to_string(req.localPort);
-}
 
 std::string PathSegment(std::string_view name) {
     static const char* hex = "0123456789ABCDEF";
@@ -126,10 +116,45 @@ exit 0
 )SH";
 }
 
-void RegisterUpdateRoutes(RouteTable& routes, const std::string& version, const std::string& program) {
+namespace {
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+void NotFound(HttpResponse& res) {
+    res.status = 404;
+    res.SetContent("Error", "text/plain");
+}
+
+bool WriteFileWithMode(const std::string& path, const std::string& text, mode_t mode, bool exclusive,
+                       std::string& error) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    int fd = ::open(path.c_str(), flags, mode);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, mode);
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) error = "cannot write " + path;
+    return ok;
+}
+
+}  // namespace
+
+void RegisterUpdateRoutes(RouteTable& routes, const UpdateOffer& offer) {
+    const std::string program = offer.program;
+    const std::string version = offer.version;
     std::string name = program.empty() ? std::string() : std::filesystem::path(program).filename().string();
-    auto versionRecord = [version, name](const HttpRequest& req, HttpResponse& res) {
-        std::string url = name.empty() ? std::string() : "http://" + ReplyHost(req) + kSoftwareDir + PathSegment(name);
+    auto versionRecord = [version, name, publicUrl = offer.publicUrl](const HttpRequest&, HttpResponse& res) {
+        std::string url = name.empty() || !publicUrl ? std::string()
+                                                     : publicUrl() + kSoftwareDir + PathSegment(name);
         SendReply(res, StatusReply("Version#" + version + "#" + url + "#"));
     };
     routes.Add(endpoints::kUpdateVersionAuto, versionRecord);
@@ -138,20 +163,59 @@ void RegisterUpdateRoutes(RouteTable& routes, const std::string& version, const 
     routes.AddAction(endpoints::kUpdaterProgram, "", [](const HttpRequest&, HttpResponse& res) {
         res.SetContent(UpdaterScript(), "application/octet-stream");
     });
+    const bool signing = !offer.secretKey.empty();
+    if (signing) {
+        const std::string signature =
+            SignUpdateStatement(UpdateStatement(UpdateFileRole::kUpdater, "", UpdaterScript()), offer.secretKey);
+        routes.AddAction(std::string(endpoints::kUpdaterProgram) + kUpdateSignatureSuffix, "",
+                         [signature](const HttpRequest&, HttpResponse& res) { res.SetContent(signature, "text/plain"); });
+    }
     if (!name.empty() && name != "Update.exe") {
         // Read at every request, so a new build can be dropped in place
-        // without restarting the service.
+        // without restarting the service; its signature is made from the
+        // same file as it then is.
         routes.AddAction(kSoftwareDir + name, "", [program](const HttpRequest&, HttpResponse& res) {
-            std::ifstream in(program, std::ios::binary);
-            if (!in) {
-                res.status = 404;
-                res.SetContent("Error", "text/plain");
-                return;
-            }
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            res.SetContent(std::move(bytes), "application/octet-stream");
+            std::optional<std::string> bytes = ReadWhole(program);
+            if (!bytes) return NotFound(res);
+            res.SetContent(std::move(*bytes), "application/octet-stream");
         });
+        if (signing) {
+            routes.AddAction(kSoftwareDir + name + kUpdateSignatureSuffix, "",
+                             [program, version, key = offer.secretKey](const HttpRequest&, HttpResponse& res) {
+                                 std::optional<std::string> statement =
+                                     UpdateStatementOfFile(UpdateFileRole::kProgram, version, program);
+                                 if (!statement) return NotFound(res);
+                                 res.SetContent(SignUpdateStatement(*statement, key), "text/plain");
+                             });
+        }
     }
+}
+
+std::string ReadUpdateKey(const std::string& file, std::string& error) {
+    std::optional<std::string> text = ReadWhole(file);
+    if (!text || text->size() > 4096) {
+        error = "cannot read update key " + file;
+        return {};
+    }
+    std::string key;
+    for (char c : *text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') key += c;
+    }
+    if (PublicKeyOf(key).empty()) {
+        error = file + " is not an update key (make one with --gen-update-key)";
+        return {};
+    }
+    return key;
+}
+
+bool WriteUpdateKeyPair(const std::string& file, std::string& publicKey, std::string& error) {
+    UpdateKeyPair pair = GenerateUpdateKeyPair();
+    // An existing key is never overwritten: every client trusting it would
+    // refuse the next update.
+    if (!WriteFileWithMode(file, pair.secretKey + "\n", 0600, true, error)) return false;
+    if (!WriteFileWithMode(file + ".pub", pair.publicKey + "\n", 0644, false, error)) return false;
+    publicKey = pair.publicKey;
+    return true;
 }
 
 }  // namespace tarvo

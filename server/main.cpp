@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "server/ServerApp.h"
+#include "server/UpdateRoutes.h"
 
 int main(int argc, char** argv) {
     tarvo::ServerOptions options;
@@ -18,6 +19,17 @@ int main(int argc, char** argv) {
     }
     if (options.showVersion) {
         std::cout << tarvo::ServerVersionText() << "\n";
+        return 0;
+    }
+    if (!options.generateUpdateKey.empty()) {
+        std::string publicKey, error;
+        if (!tarvo::WriteUpdateKeyPair(options.generateUpdateKey, publicKey, error)) {
+            std::cerr << "tarvo-server: " << error << "\n";
+            return 1;
+        }
+        std::cout << "tarvo-server: secret key written to " << options.generateUpdateKey
+                  << " (keep it private); public key in " << options.generateUpdateKey << ".pub\n"
+                  << "clients' deploy.ini: UpdatePublicKey=" << publicKey << "\n";
         return 0;
     }
 
@@ -42,6 +54,15 @@ int main(int argc, char** argv) {
             std::cout << "tarvo-server: listening on "
                       << address.substr(0, address.rfind(':')) << ":" << app.Ports()[i] << "\n";
         }
+        if (options.auth == tarvo::AuthMode::kOpen) {
+            std::cout << "tarvo-server: --auth open: members' requests are served without sessions, "
+                         "so anyone can read or change any member's data by naming its id\n";
+        }
+        if (options.updateKeyFile.empty() && !options.clientProgram.empty()) {
+            std::cout << "tarvo-server: no --update-key: the update files go out unsigned and clients "
+                         "refuse them\n";
+        }
+        std::cout << "tarvo-server: update files announced at " << app.PublicUrl() << "\n";
         std::cout.flush();
     }
     int received = 0;

@@ -38,6 +38,10 @@ LoginService::Result LoginService::Login(UserProfile& profile) {
     const std::string path =
         FormatPath(endpoints::kLogin, UrlEncodeText(profile.userName).c_str(), UrlEncodeText(profile.password).c_str());
 
+    // A login starts a new session; whatever the last one was, it is over
+    // for this client.
+    transport_.SetSessionToken("");
+
     std::string reply;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         reply = StatusReplyText(transport_.Get(serviceHost_ ? serviceHost_() : std::string(), path));
@@ -55,6 +59,9 @@ LoginService::Result LoginService::Login(UserProfile& profile) {
     if (profile.RawField(5).empty()) return fail(Outcome::NoTelephone);
     if (profile.RawField(7).empty()) return fail(Outcome::NoField7);
 
+    // From now on every member-scoped request carries the session; a
+    // service that sent none gets the documented forms.
+    transport_.SetSessionToken(profile.sessionToken);
     SendWebSiteNotice(profile.userName, profile.password);
     return Result{Outcome::Success, ""};
 }

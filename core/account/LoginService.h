@@ -60,7 +60,8 @@ public:
 
     // Sends the login request for profile.userName / profile.password and,
     // on a member record, fills `profile` from it. Up to four attempts 10 ms
-    // apart while the reply is "Error" or empty.
+    // apart while the reply is "Error" or empty. The transport's session
+    // is cleared first and, on success, set to the token the reply carried.
     Result Login(UserProfile& profile);
 
     // The guest entry: no request, no remembered credentials.

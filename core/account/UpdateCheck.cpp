@@ -1,6 +1,8 @@
 #include "core/account/UpdateCheck.h"
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -62,9 +64,22 @@ VersionReply UpdateCheck::RequestVersion(bool automatic, bool* ok) {
 std::string UpdateCheck::UpdaterUrl(bool automatic) const {
     if (automatic) {
         const std::string& host = config_.updateHost.empty() ? config_.serviceHost : config_.updateHost;
+        // An update host named with its scheme (an https address, whose
+        // certificate libcurl verifies) is taken as it is.
+        if (host.rfind("https://", 0) == 0 || host.rfind("http://", 0) == 0) {
+            std::string base = host;
+            while (!base.empty() && base.back() == '/') base.pop_back();
+            return base + endpoints::kUpdaterProgram;
+        }
         return RequestUrl(host, endpoints::kUpdaterProgram);
     }
     return PageUrl(config_.serviceHost, endpoints::kUpdaterProgram);
+}
+
+std::string UpdateCheck::SignatureUrl(const std::string& url) {
+    const std::size_t cut = url.find_first_of("?#");
+    if (cut == std::string::npos) return url + kUpdateSignatureSuffix;
+    return url.substr(0, cut) + kUpdateSignatureSuffix + url.substr(cut);
 }
 
 int UpdateCheck::Fetch(const std::string& url, const std::string& file, const UpdateHost::Progress& progress) {
@@ -78,20 +93,82 @@ int UpdateCheck::Fetch(const std::string& url, const std::string& file, const Up
     return transport_.Download(url, file);
 }
 
-bool UpdateCheck::DownloadFiles(const std::string& programUrl, const std::string& updaterUrl,
-                                const UpdateHost::Progress& progress) {
-    if (Fetch(programUrl, config_.newProgramFile, progress) != 0) {
-        // A partial program file is useless and must not be installed by a
-        // later updater run.
-        RemoveFile(config_.newProgramFile);
-        return false;
+bool UpdateCheck::Verified(const std::string& file, const std::string& signatureFile, UpdateFileRole role,
+                           const std::string& version) const {
+    // A signature is 88 characters; anything much longer is not one.
+    std::ifstream in(signatureFile, std::ios::binary);
+    if (!in) return false;
+    std::string signature(1024, '\0');
+    in.read(signature.data(), static_cast<std::streamsize>(signature.size()));
+    signature.resize(static_cast<std::size_t>(in.gcount()));
+    const std::optional<std::string> statement = UpdateStatementOfFile(role, version, file);
+    return statement && VerifyUpdateStatement(*statement, signature, config_.publicKey);
+}
+
+UpdateCheck::Fetched UpdateCheck::DownloadFiles(const std::string& programUrl, const std::string& updaterUrl,
+                                                const std::string& version, const UpdateHost::Progress& progress) {
+    const std::string programPart = config_.newProgramFile + kPartExtension;
+    const std::string updaterPart = config_.updaterFile + kPartExtension;
+    const std::string programSignature = programPart + kUpdateSignatureSuffix;
+    const std::string updaterSignature = updaterPart + kUpdateSignatureSuffix;
+    auto clear = [&] {
+        for (const std::string* f : {&programPart, &updaterPart, &programSignature, &updaterSignature}) RemoveFile(*f);
+    };
+    // Leftovers of a run that was cut short are never trusted.
+    clear();
+
+    if (Fetch(programUrl, programPart, progress) != 0) {
+        clear();
+        return Fetched::kDownloadFailed;
     }
-    if (Fetch(updaterUrl, config_.updaterFile, progress) != 0) {
-        RemoveFile(config_.newProgramFile);
-        RemoveFile(config_.updaterFile);
-        return false;
+    // A signature that cannot be had leaves the file unsigned: refused.
+    if (Fetch(SignatureUrl(programUrl), programSignature, progress) != 0 ||
+        !Verified(programPart, programSignature, UpdateFileRole::kProgram, version)) {
+        clear();
+        return Fetched::kBadSignature;
     }
-    return true;
+    if (Fetch(updaterUrl, updaterPart, progress) != 0) {
+        clear();
+        return Fetched::kDownloadFailed;
+    }
+    if (Fetch(SignatureUrl(updaterUrl), updaterSignature, progress) != 0 ||
+        !Verified(updaterPart, updaterSignature, UpdateFileRole::kUpdater, "")) {
+        clear();
+        return Fetched::kBadSignature;
+    }
+
+    // Both verified: now, and only now, they take their places.
+    std::error_code ec;
+    std::filesystem::rename(programPart, config_.newProgramFile, ec);
+    if (ec) {
+        clear();
+        return Fetched::kDownloadFailed;
+    }
+    std::filesystem::rename(updaterPart, config_.updaterFile, ec);
+    if (ec) {
+        RemoveFile(config_.newProgramFile);
+        clear();
+        return Fetched::kDownloadFailed;
+    }
+    clear();
+    return Fetched::kOk;
+}
+
+std::optional<UpdateCheck::Outcome> UpdateCheck::Download(UpdateHost& host, const std::string& programUrl,
+                                                           const std::string& updaterUrl, const std::string& version) {
+    Fetched fetched = Fetched::kDownloadFailed;
+    host.RunDownloads([&](const UpdateHost::Progress& p) {
+        fetched = DownloadFiles(programUrl, updaterUrl, version, p);
+        return fetched == Fetched::kOk;
+    });
+    if (fetched == Fetched::kOk) return std::nullopt;
+    if (fetched == Fetched::kBadSignature) {
+        // Not silent, whichever path: the member should know that what the
+        // service offered was refused.
+        host.ShowMessage(kMsgBadSignature);
+        return Outcome::BadSignature;
+    }
+    return Outcome::DownloadFailed;
 }
 
 bool UpdateCheck::StartUpdater() {
@@ -121,11 +198,11 @@ UpdateCheck::Outcome UpdateCheck::RunAutomatic(UpdateHost& host) {
         return Outcome::SystemUpdate;
     }
 
+    // Nothing to check a signature with: never update by itself.
+    if (!ValidUpdatePublicKey(config_.publicKey)) return Outcome::NotVerifiable;
+
     host.SetTitle(kTitleUpgrading);
-    const std::string programUrl = v.programUrl;
-    const std::string updaterUrl = UpdaterUrl(true);
-    if (!host.RunDownloads([&](const UpdateHost::Progress& p) { return DownloadFiles(programUrl, updaterUrl, p); }))
-        return Outcome::DownloadFailed;
+    if (auto failed = Download(host, v.programUrl, UpdaterUrl(true), v.version)) return *failed;
 
     host.SetTitle(kTitleUpgraded);
     if (!StartUpdater()) {
@@ -151,11 +228,12 @@ UpdateCheck::Outcome UpdateCheck::RunManual(UpdateHost& host) {
         host.ShowMessage(SystemUpdateMessage(v.version));
         return Outcome::SystemUpdate;
     }
+    if (!ValidUpdatePublicKey(config_.publicKey)) {
+        host.ShowMessage(kMsgNoUpdateKey);
+        return Outcome::NotVerifiable;
+    }
     host.ShowMessage(kMsgNewVersion);
-    const std::string programUrl = v.programUrl;
-    const std::string updaterUrl = UpdaterUrl(false);
-    if (!host.RunDownloads([&](const UpdateHost::Progress& p) { return DownloadFiles(programUrl, updaterUrl, p); }))
-        return Outcome::DownloadFailed;
+    if (auto failed = Download(host, v.programUrl, UpdaterUrl(false), v.version)) return *failed;
 
     host.ShowMessage(kMsgUpgraded);
     host.Pause(kRestartPauseMs);

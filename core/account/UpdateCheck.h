@@ -4,9 +4,18 @@
 // ask the service for its version, download the new program next to the
 // running one as "<base name>.CRS", download the updater "UpDate.exe", start
 // the updater and end the client, which the updater then replaces.
+//
+// Both files must carry the service's signature (UpdateSignature.h), checked
+// with the public key of the deployment values, before either is put in
+// place: they are fetched under temporary names, and only when both verify
+// are they renamed to "<base name>.CRS" and "UpDate.exe" and the updater
+// started. Without a public key nothing is installed at all.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/account/UpdateSignature.h"
 
 namespace tarvo {
 
@@ -56,7 +65,14 @@ public:
     // member is sent to the system's software updates instead. "%s" is the
     // service's version.
     static constexpr const char* kMsgSystemUpdate = "新版本 %s 已发布，请通过系统的软件更新进行升级。";
+    // A new version whose program or updater is unsigned or wrongly signed.
+    static constexpr const char* kMsgBadSignature =
+        "新版本未能通过签名验证，可能已被篡改，升级已取消，原程序没有任何改动！";
+    // "手工升级" without the service's public key: nothing can be verified.
+    static constexpr const char* kMsgNoUpdateKey = "本机没有配置升级签名公钥，无法验证新版本，升级已取消！";
     static constexpr const char* kNewProgramExtension = ".CRS";
+    // Suffix of a file while it is fetched and not yet verified.
+    static constexpr const char* kPartExtension = ".part";
     static constexpr int kRestartPauseMs = 1000;
 
     enum class Outcome {
@@ -66,6 +82,8 @@ public:
         UpdaterNotStarted,
         Restarting,       // the updater runs and EndClient was called
         SystemUpdate,     // packaged install: newer version named, nothing downloaded
+        NotVerifiable,    // no public key configured: nothing downloaded
+        BadSignature,     // a file unsigned or wrongly signed: nothing installed
     };
 
     struct Config {
@@ -80,6 +98,9 @@ public:
         // The version the automatic check last named in a packaged install;
         // it is named once, not at every login.
         std::string versionAlreadyNamed;
+        // The service's Ed25519 public key (Base64); "" or malformed: the
+        // client never updates itself.
+        std::string publicKey;
     };
 
     // The optional downloader reports progress; without one the transport's
@@ -106,20 +127,34 @@ public:
     VersionReply RequestVersion(bool automatic, bool* ok);
 
     // The updater address: the automatic path names the update host with
-    // port 80 written out, the manual path the service host without one.
+    // port 80 written out, the manual path the service host without one. An
+    // update host given with its scheme ("https://name[:port]") is used as
+    // it is.
     std::string UpdaterUrl(bool automatic) const;
+    // Where a file's signature lies: beside it, "<address>.sig" (before a
+    // query, if the address has one).
+    static std::string SignatureUrl(const std::string& url);
 
-    // Fetches the new program, then the updater. When the updater cannot be
-    // fetched the new-program file is removed again, so that no half update
-    // is left for the next start.
-    bool DownloadFiles(const std::string& programUrl, const std::string& updaterUrl,
-                       const UpdateHost::Progress& progress);
+    enum class Fetched { kOk, kDownloadFailed, kBadSignature };
+    // Fetches the new program and the updater with their signatures under
+    // temporary names, verifies both (the program for `version`) and only
+    // then puts them in place. On any failure every file fetched is removed
+    // and nothing in the program directory has changed.
+    Fetched DownloadFiles(const std::string& programUrl, const std::string& updaterUrl,
+                          const std::string& version, const UpdateHost::Progress& progress);
 
     const Config& GetConfig() const { return config_; }
 
 private:
     int Fetch(const std::string& url, const std::string& file, const UpdateHost::Progress& progress);
+    bool Verified(const std::string& file, const std::string& signatureFile, UpdateFileRole role,
+                  const std::string& version) const;
     bool StartUpdater();
+    // The downloads and their checks through the host's progress window,
+    // shared by both paths: nothing when both files are in place, else the
+    // outcome (a refused signature told to the member).
+    std::optional<Outcome> Download(UpdateHost& host, const std::string& programUrl, const std::string& updaterUrl,
+                                    const std::string& version);
 
     Transport& transport_;
     Launcher& launcher_;

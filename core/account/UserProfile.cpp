@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/net/Codecs.h"
+#include "core/net/MemberScope.h"
 #include "core/net/TextCodec.h"
 
 namespace tarvo {
@@ -120,6 +121,17 @@ std::vector<std::string> UserProfile::SplitMemberRecord(std::string_view record)
     return fields;
 }
 
+std::string UserProfile::SessionTokenOf(std::string_view record) {
+    std::size_t at = record.find(kFieldDelimiter);
+    for (int n = 1; n <= kFieldCount && at != std::string_view::npos; ++n)
+        at = record.find(kFieldDelimiter, at + kFieldDelimiter.size());
+    if (at == std::string_view::npos) return {};
+    const std::size_t begin = at + kFieldDelimiter.size();
+    const std::size_t next = record.find(kFieldDelimiter, begin);
+    const std::string_view token = record.substr(begin, next == std::string_view::npos ? std::string_view::npos : next - begin);
+    return IsSessionToken(token) ? std::string(token) : std::string();
+}
+
 std::string UserProfile::OwnCityName(std::string_view city) {
     static const char* const kMunicipalities[] = {"北京市", "天津市", "上海市", "重庆市"};
     for (const char* m : kMunicipalities) {
@@ -133,6 +145,7 @@ void UserProfile::ApplyMemberRecord(std::string_view record) {
         if (rule.text) (this->*rule.text).clear();
     }
     rawFields.fill(std::string());
+    sessionToken = SessionTokenOf(record);
 
     const std::vector<std::string> fields = SplitMemberRecord(record);
     for (std::size_t i = 0; i < fields.size(); ++i) {

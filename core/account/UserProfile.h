@@ -64,6 +64,11 @@ struct UserProfile {
     std::string text42;              // 42
     std::string text43;              // 43
 
+    // The session the service opened with this login: the text after field
+    // 43 (between the 44th delimiter and the next), kept only when it is a
+    // well-formed token (IsSessionToken); "" from a service that sends none.
+    std::string sessionToken;
+
     // The field texts of the last member record as received (UTF-8, not cut),
     // index 0 = field 1. Empty for a field the record did not carry.
     std::array<std::string, kFieldCount> rawFields;
@@ -82,6 +87,9 @@ struct UserProfile {
     // The fields of a member record, cut at the delimiter (index 0 = field 1;
     // at most kFieldCount entries, fewer when the record has fewer).
     static std::vector<std::string> SplitMemberRecord(std::string_view record);
+    // The session token a member record carries after its 43 fields, "" when
+    // none (or when what stands there is not a token).
+    static std::string SessionTokenOf(std::string_view record);
 
     // Own-city rule: "北京市", "天津市", "上海市" and "重庆市" lose the final
     // "市"; every other name, longer ones that merely begin with these

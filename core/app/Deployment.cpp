@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -43,7 +44,7 @@ std::string WithSlash(std::string dir) {
 // The options that take a value, in the order ResolveLaunch reads them.
 constexpr const char* kLaunchFlags[] = {"--home",          "--deploy",         "--service-hosts",
                                         "--data-hosts",    "--web-site-host",  "--home-site-host",
-                                        "--update-host",   "--domain"};
+                                        "--update-host",   "--domain",         "--update-public-key"};
 
 // The member's data directory: $XDG_DATA_HOME when it is an absolute path
 // (the rule of the base-directory convention), else ~/.local/share.
@@ -125,6 +126,7 @@ bool Deployment::LoadFile(const std::string& path) {
     take("Domain", domain);
     take("NetPhoneProgram", netPhoneProgram);
     take("NetPhoneDownload", netPhoneDownload);
+    take("UpdatePublicKey", updatePublicKey);
     return true;
 }
 
@@ -132,7 +134,14 @@ std::vector<std::string> Deployment::AllHosts() const {
     std::vector<std::string> all = serviceHosts;
     all.insert(all.end(), dataHosts.begin(), dataHosts.end());
     for (const std::string* h : {&webSiteHost, &homeSiteHost, &updateHost}) {
-        if (!h->empty()) all.push_back(*h);
+        if (h->empty()) continue;
+        // An update host given as a whole address: its host part.
+        std::string host = *h;
+        for (const char* scheme : {"https://", "http://"}) {
+            if (host.rfind(scheme, 0) == 0) host = host.substr(std::string_view(scheme).size());
+        }
+        host = host.substr(0, host.find('/'));
+        if (!host.empty()) all.push_back(host);
     }
     return all;
 }
@@ -156,9 +165,9 @@ LaunchOptions ResolveLaunch(int argc, char** argv, const LaunchEnvironment& envi
 
     std::string home;
     std::string deploy;
-    std::string serviceHosts, dataHosts, webSite, homeSite, update, domain;
+    std::string serviceHosts, dataHosts, webSite, homeSite, update, domain, updateKey;
     bool haveServiceHosts = false, haveDataHosts = false, haveWebSite = false, haveHomeSite = false,
-         haveUpdate = false, haveDomain = false;
+         haveUpdate = false, haveDomain = false, haveUpdateKey = false;
 
     struct Flag {
         const char* name;
@@ -175,6 +184,7 @@ LaunchOptions ResolveLaunch(int argc, char** argv, const LaunchEnvironment& envi
         {kLaunchFlags[5], &homeSite, &haveHomeSite},
         {kLaunchFlags[6], &update, &haveUpdate},
         {kLaunchFlags[7], &domain, &haveDomain},
+        {kLaunchFlags[8], &updateKey, &haveUpdateKey},
     };
     for (int i = 1; i < argc && argv != nullptr; ++i) {
         if (argv[i] == nullptr) continue;
@@ -256,6 +266,7 @@ LaunchOptions ResolveLaunch(int argc, char** argv, const LaunchEnvironment& envi
     if (haveHomeSite && !Trim(homeSite).empty()) out.deployment.homeSiteHost = Trim(homeSite);
     if (haveUpdate && !Trim(update).empty()) out.deployment.updateHost = Trim(update);
     if (haveDomain && !Trim(domain).empty()) out.deployment.domain = Trim(domain);
+    if (haveUpdateKey && !Trim(updateKey).empty()) out.deployment.updatePublicKey = Trim(updateKey);
     return out;
 }
 

@@ -14,7 +14,9 @@
 //   Domain=tarvo.com
 //   NetPhoneProgram=/opt/headcall/bin/headcall   the net-phone program
 //   NetPhoneDownload=http://...                  its installer page
-// A host may carry ":port".
+//   UpdatePublicKey=BASE64                       the service's update-signing key
+// A host may carry ":port"; the update host may also be a whole address
+// "https://name[:port]" (or "http://...").
 //
 // Found at `--deploy FILE`, else $TARVO_DEPLOY, else "<program dir>/deploy.ini",
 // else "/etc/tarvo/deploy.ini" (the administrator's, for every user).
@@ -29,7 +31,8 @@
 // is writable: for root every directory is.
 //
 // Flags (each also as --flag=value): --home, --deploy, --service-hosts,
-// --data-hosts, --web-site-host, --home-site-host, --update-host, --domain.
+// --data-hosts, --web-site-host, --home-site-host, --update-host, --domain,
+// --update-public-key.
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +54,10 @@ struct Deployment {
     // "/download/netphone.htm".
     std::string netPhoneProgram;
     std::string netPhoneDownload;
+    // The Ed25519 public key (Base64 of 32 bytes) the service signs the new
+    // program and the updater with. Empty by default: such a client never
+    // replaces itself.
+    std::string updatePublicKey;
 
     static Deployment Defaults();
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/net/Endpoints.h"
+#include "core/net/MemberScope.h"
 
 namespace tarvo {
 
@@ -91,13 +92,23 @@ std::string ServiceClient::BuildUrl(const std::string& host, const std::string& 
     return FormatPath(url.find('?') == std::string::npos ? "%s?tmp=%ld" : "%s&tmp=%ld", url.c_str(), tick);
 }
 
+void ServiceClient::SetSessionToken(const std::string& token) {
+    std::lock_guard lock(sessionMutex_);
+    session_ = token;
+}
+
+std::string ServiceClient::SessionToken() const {
+    std::lock_guard lock(sessionMutex_);
+    return session_;
+}
+
 std::string ServiceClient::Get(const std::string& host, const std::string& path) {
     std::string body;
     try {
         GlobalInit();
         EasyHandle easy;
         if (!easy.h) return {};
-        const std::string url = BuildUrl(host, path, Tick());
+        const std::string url = BuildUrl(host, WithSession(path, SessionToken()), Tick());
         // The fixed header block; the empty "Expect:" and the explicit values
         // keep curl from adding its own Accept or User-Agent lines.
         if (!easy.AddHeader("Accept:*/*") || !easy.AddHeader("Accept-Language:zh-cn") ||

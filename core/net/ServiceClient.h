@@ -3,6 +3,7 @@
 // whole body back as bytes. Built on libcurl with one easy handle per
 // request; safe to call from any number of threads at once.
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "core/net/Transport.h"
@@ -25,10 +26,17 @@ public:
     ServiceClient();
 
     // GET "http://host:80path" (or the host's own port) with the cache-buster
-    // "?tmp=N" / "&tmp=N" and the fixed header block. Line feeds are removed
-    // from the body, carriage returns kept. The HTTP status is not inspected.
-    // Never throws; "" on any failure.
+    // "?tmp=N" / "&tmp=N" and the fixed header block. A member-scoped path
+    // (MemberScope.h) carries the session, "&sid=TOKEN", before the
+    // cache-buster while one is set. Line feeds are removed from the body,
+    // carriage returns kept. The HTTP status is not inspected. Never throws;
+    // "" on any failure.
     std::string Get(const std::string& host, const std::string& path) override;
+
+    // Set by the login (its reply's token, "" when it carried none); every
+    // thread's later requests carry it.
+    void SetSessionToken(const std::string& token) override;
+    std::string SessionToken() const override;
 
     // 0 when the whole body of `url` was written to `file`, -1 otherwise
     // (file not creatable, transfer failed). A failed transfer may leave a
@@ -42,6 +50,10 @@ public:
     static std::string BuildUrl(const std::string& host, const std::string& path, long tick);
     // Milliseconds since boot as a signed 32-bit number, as the tick count wraps.
     static long Tick();
+
+private:
+    mutable std::mutex sessionMutex_;
+    std::string session_;
 };
 
 }  // namespace tarvo

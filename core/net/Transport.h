@@ -12,6 +12,12 @@ public:
     virtual std::string Get(const std::string& host, const std::string& path) = 0;
     // 0 when the whole body reached `file`, -1 otherwise.
     virtual int Download(const std::string& url, const std::string& file) = 0;
+
+    // The session a login opened ("" = none). A transport that keeps it
+    // adds it to every member-scoped request (see MemberScope.h); one that
+    // does not (a test's scripted replies) ignores it.
+    virtual void SetSessionToken(const std::string& token) { (void)token; }
+    virtual std::string SessionToken() const { return {}; }
 };
 
 }  // namespace tarvo

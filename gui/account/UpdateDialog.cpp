@@ -125,6 +125,7 @@ UpdateCheck::Config UpdateDialog::ConfigFor(AppObject& app) {
     c.updaterFile = app.UpdaterPath();
     c.packaged = app.Packaged();
     c.versionAlreadyNamed = app.Settings().Read(settings::kSectionSystem, settings::kKeyVersionNamed);
+    c.publicKey = app.GetDeployment().updatePublicKey;
     return c;
 }
 

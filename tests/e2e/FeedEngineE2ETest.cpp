@@ -18,6 +18,7 @@
 #include "core/feed/TaskRunner.h"
 #include "core/net/Codecs.h"
 #include "core/net/Endpoints.h"
+#include "core/account/UserProfile.h"
 #include "core/net/ServiceClient.h"
 #include "server/ServerApp.h"
 #include "server/ServerStore.h"
@@ -167,8 +168,14 @@ TEST_F(FeedEngineE2ETest, FirstPageNewPostingAndDeletionReachTheFeed) {
     EXPECT_NE(table.Cell(RowOf(std::to_string(second)), kColDisplay).find("济南到武汉 整车货物"),
               std::string::npos);
 
-    // Bob publishes through the service; alice's next poll brings it in at the top.
-    const std::string added = StatusReplyText(client.Get(
+    // Bob logs in on a client of his own and publishes through the service
+    // (his session goes with it); alice's next poll brings it in at the top.
+    ServiceClient bobClient;
+    const std::string bobLogin = StatusReplyText(bobClient.Get(
+        hostName, FormatPath(endpoints::kLogin, UrlEncodeText("bob").c_str(), UrlEncodeText("secret").c_str())));
+    bobClient.SetSessionToken(UserProfile::SessionTokenOf(bobLogin));
+    ASSERT_FALSE(bobClient.SessionToken().empty()) << bobLogin;
+    const std::string added = StatusReplyText(bobClient.Get(
         hostName,
         FormatPath(endpoints::kAddInfo, UrlEncodeText("武汉").c_str(), "1", "0",
                    UrlEncodeText("武汉到长沙 回程车 便宜").c_str(), UrlEncodeText("13900000000").c_str(),
@@ -187,7 +194,7 @@ TEST_F(FeedEngineE2ETest, FirstPageNewPostingAndDeletionReachTheFeed) {
     EXPECT_EQ(host.counts.back(), 3);
 
     // Bob deletes his first posting; the next synchronisation marks it.
-    const std::string deleted = StatusReplyText(client.Get(
+    const std::string deleted = StatusReplyText(bobClient.Get(
         hostName, FormatPath(endpoints::kSetDelInfo, std::to_string(first).c_str(), static_cast<int>(bob))));
     ASSERT_EQ(deleted, "SetOK");
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/net/MemberScope.h"
 #include "server/AccountRoutes.h"
 #include "ServerTestSupport.h"
 
@@ -74,8 +75,11 @@ TEST_F(LoginTest, AcceptedLoginCarriesTheFortyThreeFieldsInOrder) {
     ASSERT_GT(memberId_, 0);
     std::string reply = server_->Status(LoginPath("Driver01", "Secret9"));
     auto f = RecordFields(reply);
-    // lead-in, 43 fields, and the empty piece after the closing delimiter
-    ASSERT_EQ(f.size(), 45u) << reply;
+    // lead-in, 43 fields, the session token, and the empty piece after the
+    // closing delimiter
+    ASSERT_EQ(f.size(), 46u) << reply;
+    EXPECT_TRUE(IsSessionToken(f[44])) << f[44];
+    EXPECT_EQ(f[45], "");
     EXPECT_EQ(f[1], std::to_string(memberId_));
     EXPECT_EQ(f[2], "王先生");
     EXPECT_EQ(f[4], "Driver01物流");
@@ -92,7 +96,6 @@ TEST_F(LoginTest, AcceptedLoginCarriesTheFortyThreeFieldsInOrder) {
     EXPECT_EQ(f[29], "12345678");
     EXPECT_EQ(f[39], "30");
     EXPECT_EQ(f[40], "13");
-    EXPECT_EQ(f[44], "");
 }
 
 TEST_F(LoginTest, StatusWordsForRefusedLogins) {
@@ -120,7 +123,7 @@ TEST_F(LoginTest, StatusWordsForRefusedLogins) {
 TEST_F(LoginTest, PasswordAndUserNameIgnoreLetterCase) {
     for (const char* password : {"secret9", "SECRET9", "sEcReT9"}) {
         auto f = RecordFields(server_->Status(LoginPath("driver01", password)));
-        ASSERT_EQ(f.size(), 45u) << password;
+        ASSERT_EQ(f.size(), 46u) << password;
         EXPECT_EQ(f[1], std::to_string(memberId_));
     }
 }

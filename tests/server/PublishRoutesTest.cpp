@@ -165,6 +165,7 @@ TEST_F(PublishTest, MalformedRequestsAnswerError) {
     EXPECT_EQ(with([](Submission& s) { s.flag = "abc"; }), "Error");
     EXPECT_EQ(with([](Submission& s) { s.flag = "999999"; }), "Error");
     EXPECT_EQ(with([](Submission& s) { s.userName = "reader"; }), "Error");  // id of someone else
+    EXPECT_EQ(with([](Submission& s) { s.userName = ""; }), "Error");        // no name is no exception
     EXPECT_EQ(with([](Submission& s) { s.oldId = "12;DROP"; }), "Error");
     EXPECT_EQ(with([&](Submission& s) {
                   s.flag = std::to_string(barredId_);

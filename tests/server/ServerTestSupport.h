@@ -16,7 +16,10 @@ namespace tarvo::test {
 
 class TestServer {
 public:
-    explicit TestServer(ServerOptions options = {}) {
+    // The route tests send the documents' bare forms: they run with
+    // --auth open unless they ask for the sessions (SessionTest does).
+    explicit TestServer(ServerOptions options = {}, AuthMode auth = AuthMode::kOpen) {
+        options.auth = auth;
         options.db = ":memory:";
         options.listen = {"127.0.0.1:0"};
         options.quiet = true;

@@ -61,8 +61,11 @@ inline Member SampleMember(const std::string& name, const std::string& company) 
 // The whole service as tarvo-server runs it.
 class SocialTestServer {
 public:
-    SocialTestServer() {
+    // The documents' bare forms, without sessions (--auth open), unless the
+    // test asks for strict.
+    explicit SocialTestServer(AuthMode auth = AuthMode::kOpen) {
         ServerOptions options;
+        options.auth = auth;
         options.listen = {"127.0.0.1:0"};
         options.db = ":memory:";
         options.quiet = true;

@@ -4,7 +4,8 @@
 # request as received. After the login the incoming-chat poll must arrive in
 # exactly the form
 #     /vendra/client/ChatInfo.asp?action=AutoGetSendInfo&userid=ID&tmp=TICK
-# with the member's id (the one the online sign sent right after the login
+# (with the member's session "&sid=..." before "tmp=" when the service
+# opened one) with the member's id (the one the online sign sent right after the login
 # carries), and not before its 30-second period has passed: no poll at login
 # itself. That the timer then repeats every 30 s is checked offscreen in
 # ChatDialogTest (timer 6's period and what its tick sends); here the first
@@ -88,7 +89,7 @@ id=$(echo "$sign" | sed -E 's/.*action=AddOnLineSign&userid=([0-9]+).*/\1/')
 
 poll=$(wait_line 'AutoGetSendInfo' 60) || fail "no AutoGetSendInfo within 60 s of the login"
 target=${poll#* * }
-echo "$target" | grep -qE "^/vendra/client/ChatInfo\.asp\?action=AutoGetSendInfo&userid=$id&tmp=[0-9]+$" ||
+echo "$target" | grep -qE "^/vendra/client/ChatInfo\.asp\?action=AutoGetSendInfo&userid=$id(&sid=[^&]+)?&tmp=[0-9]+$" ||
   fail "the poll is not in its form: $target"
 [ "$(grep -c AutoGetSendInfo "$work/requests.log")" -eq 1 ] || fail "more than one poll at first"
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,12 +57,30 @@ public:
             downloads_.pop_front();
         }
         std::ofstream out(file, std::ios::binary);
-        out << (result == 0 ? "complete body of " : "partial ") << url;
+        auto served = files.find(url);
+        if (result == 0 && served != files.end()) {
+            out << served->second;
+        } else if (result == 0 && missing.count(url)) {
+            result = -1;  // the service answers 404
+        } else {
+            out << (result == 0 ? "complete body of " : "partial ") << url;
+        }
         return result;
     }
 
+    void SetSessionToken(const std::string& token) override {
+        session = token;
+        sessionsSet.push_back(token);
+    }
+    std::string SessionToken() const override { return session; }
+
     std::vector<Request> requests;
     std::vector<DownloadCall> downloadCalls;
+    // Bodies served for whole addresses; addresses in `missing` fail.
+    std::map<std::string, std::string> files;
+    std::set<std::string> missing;
+    std::string session;
+    std::vector<std::string> sessionsSet;
 
 private:
     std::map<std::string, std::deque<std::string>> scripts_;

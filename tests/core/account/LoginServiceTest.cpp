@@ -145,6 +145,41 @@ TEST_F(LoginServiceTest, SuccessSendsTheWebSiteNoticeWithTheTypedCredentials) {
     EXPECT_EQ(transport.requests[1].path, "/client/softlogoin.php?userid=demo1&upass=secret");
 }
 
+// The session the login reply carries after the 43 fields goes to the
+// transport; a reply without one (a service written from the documents)
+// leaves the client without a session, and so does a failed login after a
+// good one.
+TEST_F(LoginServiceTest, TheSessionAfterTheFieldsGoesToTheTransport) {
+    const std::string token(64, 'a');
+    const struct {
+        std::string reply;
+        std::string session;
+    } cases[] = {
+        {StatusReply(GoodRecord() + token + "@@@@@"), token},
+        {StatusReply(GoodRecord() + token), token},
+        {StatusReply(GoodRecord()), ""},
+        // Not a token: never pasted into a request.
+        {StatusReply(GoodRecord() + "abc&userid=1@@@@@"), ""},
+        {StatusReply(GoodRecord() + token + "&x@@@@@"), ""},
+    };
+    for (const auto& c : cases) {
+        transport = FakeTransport();
+        transport.Script(kLoginPrefix, {c.reply});
+        UserProfile p = Typed();
+        ASSERT_TRUE(MakeService().Login(p).ok());
+        EXPECT_EQ(p.sessionToken, c.session) << c.reply;
+        EXPECT_EQ(transport.session, c.session) << c.reply;
+        // The 43 fields are read as before.
+        EXPECT_EQ(p.memberId, 123);
+        EXPECT_EQ(p.RawField(43), "v43");
+    }
+    transport.session = token;
+    transport.Script(kLoginPrefix, {StatusReply("PassError")});
+    UserProfile p = Typed();
+    EXPECT_FALSE(MakeService().Login(p).ok());
+    EXPECT_EQ(transport.session, "");
+}
+
 TEST_F(LoginServiceTest, GuestSetUpStartsFromAFreshProfile) {
     UserProfile p = Typed();
     p.memberId = 55;

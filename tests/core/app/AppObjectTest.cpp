@@ -213,7 +213,8 @@ protected:
 TEST_F(LaunchTest, DefaultsFileAndFlagsInThatOrder) {
     WriteFile("deploy.ini",
               "[Deployment]\nServiceHosts=svc1.tarvo.com:8080, svc2.tarvo.com\nDataHosts=data.tarvo.com\n"
-              "WebSiteHost=www.tarvo.com\nDomain=tarvo.net\n");
+              "WebSiteHost=www.tarvo.com\nDomain=tarvo.net\nUpdatePublicKey= file-key \n"
+              "UpdateHost=https://updates.tarvo.com:8443/\n");
     std::map<std::string, std::string> env = {{"TARVO_HOME", dir_}};
     auto getenv = [&](const char* n) -> const char* {
         auto it = env.find(n);
@@ -230,13 +231,21 @@ TEST_F(LaunchTest, DefaultsFileAndFlagsInThatOrder) {
     EXPECT_EQ(o.deployment.webSiteHost, "www.tarvo.com");
     EXPECT_EQ(o.deployment.homeSiteHost, Deployment::Defaults().homeSiteHost);
     EXPECT_EQ(o.deployment.domain, "tarvo.net");
+    // No key by default (such a client never replaces itself); the file's.
+    EXPECT_EQ(Deployment::Defaults().updatePublicKey, "");
+    EXPECT_EQ(o.deployment.updatePublicKey, "file-key");
+    // An update host given as an https address counts by its host name.
+    EXPECT_EQ(o.deployment.updateHost, "https://updates.tarvo.com:8443/");
+    EXPECT_EQ(o.deployment.AllHosts().back(), "updates.tarvo.com:8443");
 
     // Flags beat the file; --deploy and the environment choose the file.
     WriteFile("other.ini", "[deployment]\ndomain=other.example\n");
     env["TARVO_DEPLOY"] = dir_ + "/other.ini";
     const std::string home = "--home=" + dir_;
-    const char* argv2[] = {"tarvo", home.c_str(), "--data-hosts", "x:1,y:2", "--update-host", "upd", nullptr};
-    o = ResolveLaunch(6, const_cast<char**>(argv2), getenv);
+    const char* argv2[] = {"tarvo",        home.c_str(), "--data-hosts", "x:1,y:2", "--update-host", "upd",
+                           "--update-public-key=flag-key", nullptr};
+    o = ResolveLaunch(7, const_cast<char**>(argv2), getenv);
+    EXPECT_EQ(o.deployment.updatePublicKey, "flag-key");
     EXPECT_EQ(o.deployFile, dir_ + "/other.ini");
     EXPECT_EQ(o.deployment.domain, "other.example");
     EXPECT_EQ(o.deployment.serviceHosts, Deployment::Defaults().serviceHosts);

@@ -1,6 +1,7 @@
 // Login and update against a running tarvo-server: the status words and the
 // member record as the service really sends them, and a new version fetched
 // over HTTP into the program directory.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <functional>
 
+#include "core/account/UpdateSignature.h"
 #include "core/app/AppObject.h"
 #include "core/net/ServiceClient.h"
 #include "gui/account/LoginDialog.h"
@@ -39,11 +41,16 @@ private:
     // the advertisement), as the application's client does.
     ServiceClient client_;
 
-    std::unique_ptr<AppObject> MakeApp(const QString& home) {
+    // The service signs the update files with this key pair's secret key;
+    // the clients hold its public key.
+    UpdateKeyPair keys_ = GenerateUpdateKeyPair();
+
+    std::unique_ptr<AppObject> MakeApp(const QString& home, const std::string& publicKey = {}) {
         Deployment d = Deployment::Defaults();
         d.serviceHosts.assign(Deployment::kServiceHostCount, host_);
         d.dataHosts.assign(Deployment::kDataHostCount, host_);
         d.webSiteHost = d.homeSiteHost = d.updateHost = host_;
+        d.updatePublicKey = publicKey.empty() ? keys_.publicKey : publicKey;
         auto app = std::make_unique<AppObject>(client_, d, home.toStdString() + "/", "tarvo");
         app->SetNetworkCheck([] { return true; });
         return app;
@@ -58,8 +65,13 @@ private slots:
         QVERIFY(p.open(QIODevice::WriteOnly));
         p.write(QByteArray(200000, 'x'));
         p.close();
+        const QString key = dir_.filePath(QStringLiteral("update.key"));
+        QFile k(key);
+        QVERIFY(k.open(QIODevice::WriteOnly));
+        k.write(QByteArray::fromStdString(keys_.secretKey + "\n"));
+        k.close();
         host_ = server_.Start(dir_.path(), {"--adv-sign", "0", "--client-version", "1.43.0.0", "--client-program",
-                                            program_});
+                                            program_, "--update-key", key});
         QVERIFY(!host_.empty());
     }
 
@@ -135,6 +147,29 @@ private slots:
         QVERIFY(QFileInfo(updater).isExecutable());
         QCOMPARE(launcher.runs.size(), size_t(1));
         QCOMPARE(launcher.runs[0].first, home.filePath(QStringLiteral("UpDate.exe")).toStdString());
+    }
+
+    // A client holding another key (the files were signed by someone else,
+    // as far as it can tell) installs nothing, starts nothing, says so, and
+    // the program directory is as it was.
+    void wronglySignedUpdateRefused() {
+        QTemporaryDir home;
+        auto app = MakeApp(home.path(), GenerateUpdateKeyPair().publicKey);
+        QVERIFY(app->SelectServiceHost());
+        QStringList messages;
+        NoticeBox::SetInterceptor([&](const QString& m) { messages << m; });
+        FakeLauncher launcher;
+        int ends = 0;
+        QStringList titles;
+        const QStringList before = QDir(home.path()).entryList(QDir::Files);
+        const auto outcome = UpdateDialog::RunAutomatic(
+            *app, nullptr, launcher, [&](const QString& t) { titles << t; }, [&] { ++ends; });
+        QCOMPARE(outcome, UpdateCheck::Outcome::BadSignature);
+        QCOMPARE(messages, QStringList{QString::fromUtf8(UpdateCheck::kMsgBadSignature)});
+        QCOMPARE(ends, 0);
+        QVERIFY(launcher.runs.empty());
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files), before);
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("tarvo.CRS"))));
     }
 
     void manualUpdateOfferedDownloadedAndRestarted() {

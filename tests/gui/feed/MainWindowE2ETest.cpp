@@ -122,13 +122,19 @@ void MainWindowE2ETest::feedFollowsLoginAndTree() {
 
         // Another member publishes a load for 济南; the next new-page poll
         // brings it in at the top and the count grows by one.
+        // He logs in on a client of his own: the demo member's client
+        // keeps the demo member's session.
+        ServiceClient otherClient;
+        LoginService otherLogin(
+            otherClient, SystemClock::Instance(), [&] { return app.ServiceHost(); }, [&] { return app.WebSiteHost(); },
+            [](std::function<void()> job) { job(); });  // the notice done before the client goes
         UserProfile other;
         other.userName = "zhangwei";
         other.password = "zhang123";
-        QVERIFY(login.Login(other).ok());
+        QVERIFY(otherLogin.Login(other).ok());
         const long before = CountIn(count->text());
         const std::string text = "上海到济南 有机械设备12吨 求9.6米高栏车 明天装货";
-        const std::string added = StatusReplyText(client.Get(
+        const std::string added = StatusReplyText(otherClient.Get(
             app.ServiceHost(),
             FormatPath(endpoints::kAddInfo, UrlEncodeText("上海").c_str(), "0", "0", UrlEncodeText(text).c_str(),
                        UrlEncodeText("021-55501234").c_str(), std::to_string(other.memberId).c_str(),
