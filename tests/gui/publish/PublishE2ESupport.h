@@ -38,17 +38,19 @@ inline long CountIn(const QString& label) {
     return digits.toLong();
 }
 
-// One member's client: its own program directory, settings, database and
-// main window, logged in against the server.
+// One member's client: its own service client (which carries this member's
+// session), program directory, settings, database and main window, logged
+// in against the server.
 struct Client {
+    ServiceClient http;
     QTemporaryDir dir;
     std::unique_ptr<AppObject> app;
     UserProfile profile;
     std::unique_ptr<MainWindow> window;
     std::vector<int> quits;
 
-    bool Start(ServiceClient& http, const std::string& host, const std::string& user, const std::string& password,
-               Sound& sound, Launcher& launcher) {
+    bool Start(const std::string& host, const std::string& user, const std::string& password, Sound& sound,
+               Launcher& launcher) {
         Deployment d = Deployment::Defaults();
         d.serviceHosts.assign(Deployment::kServiceHostCount, host);
         d.dataHosts.assign(Deployment::kDataHostCount, host);
@@ -58,8 +60,9 @@ struct Client {
         if (!app->SelectServiceHost() || !LocalDatabase::EnsureFile(app->DatabasePath())) return false;
         profile.userName = user;
         profile.password = password;
-        LoginService login(http, SystemClock::Instance(), [this] { return app->ServiceHost(); },
-                           [this] { return app->WebSiteHost(); });
+        LoginService login(
+            http, SystemClock::Instance(), [this] { return app->ServiceHost(); }, [this] { return app->WebSiteHost(); },
+            [](std::function<void()> job) { job(); });  // the notice done while `http` surely lives
         if (!login.Login(profile).ok()) return false;
         MainWindow::Options o;
         o.runLogin = false;

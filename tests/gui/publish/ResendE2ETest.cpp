@@ -109,12 +109,11 @@ QStringList ResendE2ETest::AddInfoRequests(long memberId) const {
 void ResendE2ETest::aPostingReturnsToTheTopAtEachResend() {
     QStringList messages;
     NoticeBox::SetInterceptor([&](const QString& text) { messages << text; });
-    ServiceClient http;
     SilentSound sound;
     NoLauncher launcher;
     Client demo, shanghai;
-    QVERIFY(demo.Start(http, host_, "demo", "demo123", sound, launcher));
-    QVERIFY(shanghai.Start(http, host_, "zhangwei", "zhang123", sound, launcher));
+    QVERIFY(demo.Start(host_, "demo", "demo123", sound, launcher));
+    QVERIFY(shanghai.Start(host_, "zhangwei", "zhang123", sound, launcher));
     QTRY_VERIFY_WITH_TIMEOUT(demo.window->Engine().ListingIdle() && demo.window->Table().HasText(0), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(shanghai.window->Engine().ListingIdle() && shanghai.window->Table().HasText(0), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(shanghai.window->IsTimerActive(0), 15000);
