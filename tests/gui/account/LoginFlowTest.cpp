@@ -14,6 +14,7 @@
 #include "core/app/AppObject.h"
 #include "gui/account/LoginDialog.h"
 #include "gui/account/LoginFlow.h"
+#include "core/account/UpdateSignature.h"
 #include "gui/account/UpdateDialog.h"
 #include "gui/widgets/NoticeBox.h"
 #include "tests/core/account/AccountFakes.h"
@@ -46,6 +47,19 @@ class LoginFlowTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     FakeTransport transport_;
+    // The service's update-signing key; the client holds its public half.
+    UpdateKeyPair keys_ = GenerateUpdateKeyPair();
+
+    // A signed program (for `version`) and updater where the service serves them.
+    void ServeSignedUpdate(const std::string& programUrl, const std::string& version, const std::string& updaterUrl) {
+        const std::string program = "new program", updater = "#!/bin/sh\nexit 0\n";
+        transport_.files[programUrl] = program;
+        transport_.files[programUrl + ".sig"] =
+            SignUpdateStatement(UpdateStatement(UpdateFileRole::kProgram, version, program), keys_.secretKey);
+        transport_.files[updaterUrl] = updater;
+        transport_.files[updaterUrl + ".sig"] =
+            SignUpdateStatement(UpdateStatement(UpdateFileRole::kUpdater, "", updater), keys_.secretKey);
+    }
     FakeLauncher launcher_;
     FakeClock clock_;
     std::unique_ptr<AppObject> app_;
@@ -106,6 +120,7 @@ private slots:
                             "127.0.0.1:18080"};
         dep.webSiteHost = "127.0.0.1:18080";
         dep.updateHost = "127.0.0.1:18080";
+        dep.updatePublicKey = keys_.publicKey;
         app_ = std::make_unique<AppObject>(transport_, dep, dir_->path().toStdString(), "tarvo");
         app_->SetNetworkCheck([] { return true; });
         transport_.Script("/vendra/client/info_upload.asp", {StatusReply("TestOK")});
@@ -176,6 +191,8 @@ private slots:
         transport_.Script("/vendra/client/UpdateVersion.asp?action=Auto",
                           {StatusReply("v#1.50.0.0#http://127.0.0.1:18080/files/tarvo.CRS#")});
         transport_.Script("/vendra/client/client_login.asp", {StatusReply(MemberRecord())});
+        ServeSignedUpdate("http://127.0.0.1:18080/files/tarvo.CRS", "1.50.0.0",
+                          "http://127.0.0.1:18080/vendra/software/Update.exe");
         QStringList titles;
         actions_.push_back([&](LoginDialog& d) {
             connect(&d, &QWidget::windowTitleChanged, this, [&](const QString& t) { titles << t; });
@@ -186,9 +203,11 @@ private slots:
         QCOMPARE(endClientCalls_, 1);
         QVERIFY(titles.contains(QStringLiteral("正在升级,请稍候...")));
         QVERIFY(titles.contains(QStringLiteral("升级成功,正在加载!")));
-        QCOMPARE(transport_.downloadCalls.size(), size_t(2));
-        QCOMPARE(transport_.downloadCalls[0].file, dir_->filePath(QStringLiteral("tarvo.CRS")).toStdString());
-        QCOMPARE(transport_.downloadCalls[1].url, std::string("http://127.0.0.1:18080/vendra/software/Update.exe"));
+        // Each file and its signature, under temporary names until verified.
+        QCOMPARE(transport_.downloadCalls.size(), size_t(4));
+        QCOMPARE(transport_.downloadCalls[0].file, dir_->filePath(QStringLiteral("tarvo.CRS.part")).toStdString());
+        QCOMPARE(transport_.downloadCalls[2].url, std::string("http://127.0.0.1:18080/vendra/software/Update.exe"));
+        QVERIFY(QFile::exists(dir_->filePath(QStringLiteral("tarvo.CRS"))));
         QCOMPARE(launcher_.runs.size(), size_t(1));
         QCOMPARE(launcher_.runs[0].first, dir_->filePath(QStringLiteral("UpDate.exe")).toStdString());
     }
@@ -202,7 +221,8 @@ private slots:
 
         messages_.clear();
         transport_.Script("/vendra/client/UpdateVersion.asp?action=Hand", {StatusReply("#1.43#http://x/t.CRS#")});
-        transport_.ScriptDownloads({0, -1});
+        ServeSignedUpdate("http://x/t.CRS", "1.43", "http://127.0.0.1:18080/vendra/software/Update.exe");
+        transport_.ScriptDownloads({0, 0, -1});
         QCOMPARE(UpdateDialog::RunManual(*app_, nullptr, launcher_, [this] { ++endClientCalls_; }),
                  UpdateCheck::Outcome::DownloadFailed);
         QCOMPARE(messages_, QStringList{QStringLiteral("程序检测到新版本,点击＂确定＂进行升级")});
