@@ -51,15 +51,17 @@ long CountIn(const QString& label) {
     return digits.toLong();
 }
 
-// One member's client: its own program directory, settings, database and
-// main window, logged in against the server.
+// One member's client: its own service client (which carries this member's
+// session), program directory, settings, database and main window, logged
+// in against the server.
 struct Client {
+    ServiceClient http;
     QTemporaryDir dir;
     std::unique_ptr<AppObject> app;
     UserProfile profile;
     std::unique_ptr<MainWindow> window;
 
-    bool Start(ServiceClient& http, const std::string& host, const std::string& user, const std::string& password,
+    bool Start(const std::string& host, const std::string& user, const std::string& password,
                Sound& sound, Launcher& launcher) {
         Deployment d = Deployment::Defaults();
         d.serviceHosts.assign(Deployment::kServiceHostCount, host);
@@ -70,8 +72,9 @@ struct Client {
         if (!app->SelectServiceHost() || !LocalDatabase::EnsureFile(app->DatabasePath())) return false;
         profile.userName = user;
         profile.password = password;
-        LoginService login(http, SystemClock::Instance(), [this] { return app->ServiceHost(); },
-                           [this] { return app->WebSiteHost(); });
+        LoginService login(
+            http, SystemClock::Instance(), [this] { return app->ServiceHost(); }, [this] { return app->WebSiteHost(); },
+            [](std::function<void()> job) { job(); });  // the notice done while `http` surely lives
         if (!login.Login(profile).ok()) return false;
         MainWindow::Options o;
         o.runLogin = false;
@@ -133,13 +136,12 @@ void SearchE2ETest::cleanupTestCase() {
 void SearchE2ETest::steelNationwideFromTheDialogThenNewMatchesRollIn() {
     QStringList messages;
     NoticeBox::SetInterceptor([&](const QString& text) { messages << text; });
-    ServiceClient http;
     SilentSound sound;
     NoLauncher launcher;
 
     Client demo, shanghai;
-    QVERIFY(demo.Start(http, host_, "demo", "demo123", sound, launcher));
-    QVERIFY(shanghai.Start(http, host_, "zhangwei", "zhang123", sound, launcher));
+    QVERIFY(demo.Start(host_, "demo", "demo123", sound, launcher));
+    QVERIFY(shanghai.Start(host_, "zhangwei", "zhang123", sound, launcher));
     MainWindow& w = *demo.window;
     QTRY_VERIFY_WITH_TIMEOUT(w.Engine().ListingIdle() && w.Table().HasText(0), 15000);
 
