@@ -134,6 +134,8 @@ public:
     // pass starts afterwards. Safe to call more than once.
     void Shutdown();
     bool PassRunning() const { return runningPasses_.load() > 0; }
+    // True once Shutdown has been asked for (it may still be waiting).
+    bool ShutDownRequested() const { return shutDown_.load(); }
 
     // "货源", "车源", "散货", "信息" or empty, from an entry's info type and type.
     static std::string TypeWord(const std::string& infoType, const std::string& type);

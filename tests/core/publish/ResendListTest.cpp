@@ -293,7 +293,10 @@ TEST(ResendShutdownTest, WaitsForThePassOnItsWorkerToFinishItsEntry) {
         cv.wait(lock, [&] { return inSend; });
     }
     EXPECT_TRUE(list.PassRunning());
+    // The entry in hand finishes only after Shutdown has asked the pass to
+    // stop; released earlier, the pass would rightly go on to the next one.
     std::thread releaser([&] {
+        while (!list.ShutDownRequested()) std::this_thread::yield();
         std::lock_guard<std::mutex> lock(m);
         release = true;
         cv.notify_all();
